@@ -1,0 +1,29 @@
+// The critical-error interrupt: a device or medium error calls the installed
+// handler with a DOS-style critical error code (0 write-protected, 2 not
+// ready, 9 printer out of paper, 10 write fault, 12 general failure, ...)
+// and the device name; the handler answers retry, fail or end.
+#pragma once
+#include <string>
+
+namespace plat {
+
+enum class CriticalAnswer { retry, fail, end };
+
+struct CriticalError {
+    int code;                 // low byte of the DOS error code (DI)
+    std::string device;       // "LPT1", or "" for a disk
+    char drive = 0;           // 'C' for a disk error
+    unsigned attribute = 0;   // device attribute word
+    int extended = 0;         // extended error (DOS error number)
+};
+
+using CriticalHandler = CriticalAnswer (*)(const CriticalError&);
+// nullptr restores the default (fail).
+void critical_install(CriticalHandler handler);
+// Asks the handler; `end` never returns (the handler ends the program, or
+// dos_exit(1) when it returns `end`).
+CriticalAnswer critical_raise(const CriticalError& err);
+// errno of a failed device write -> critical error code.
+int critical_code_from_errno(int err);
+
+}  // namespace plat

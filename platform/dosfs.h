@@ -1,0 +1,113 @@
+// DOS file services on a Linux file system.
+//
+// Drives are letters mapped to host directories. Paths inside the programs
+// are DOS paths: "X:" drive, '\' (or '/') separators, "." and "..", 8.3
+// names. Names resolve case-insensitively: an existing "jones.kor" is reused,
+// a new file is created upper-case. ".." never leaves a drive's root.
+// Every call sets dos_last_error() (dos_error.h) on failure.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// ---- drives and current directories -------------------------------------
+void dosfs_map_drive(char letter, const std::string& host_dir);
+void dosfs_unmap_all();
+bool dosfs_drive_mapped(char letter);
+std::string dosfs_drive_root(char letter);            // host directory, "" if unmapped
+
+char dosfs_current_drive();                            // 'C'
+bool dosfs_set_current_drive(char letter);
+// Current directory of a drive in DOS form without the drive and without a
+// trailing backslash except for the root: "\" or "\DATA".
+std::string dosfs_getcwd(char letter);
+bool dosfs_chdir(std::string_view dos_dir);
+
+// ---- path grammar ---------------------------------------------------------
+// Makes a DOS path absolute and canonical: "C:\DATA\JONES.KOR" (upper-case,
+// "." and ".." applied, '/' turned into '\'). False (dos_path_not_found or
+// dos_invalid_drive) when it cannot be.
+bool dos_full_path(std::string_view dos_path, std::string& full);
+// Splits "C:\DATA\JONES.KOR" into its parts.
+struct DosPathParts { char drive; std::string dir; std::string name; };
+bool dos_split_path(std::string_view dos_path, DosPathParts& parts);
+// The host path of a DOS path. For an existing file or directory each
+// component is matched without regard to case. If the last component does not
+// exist it is given upper-case (for creating). False when the drive is not
+// mapped or a directory on the way does not exist.
+bool dos_to_host(std::string_view dos_path, std::string& host);
+bool dos_exists(std::string_view dos_path);
+bool dos_is_directory(std::string_view dos_path);
+
+// ---- handles --------------------------------------------------------------
+enum DosOpenMode : int { dos_read = 0, dos_write = 1, dos_readwrite = 2 };
+enum DosShare : int { share_compat = 0, share_deny_rw = 0x10, share_deny_w = 0x20,
+                      share_deny_r = 0x30, share_deny_none = 0x40 };
+// Device names (CON, PRN, LPT1 ...) open the mapped device.
+int dos_open(std::string_view dos_path, int mode_and_share);   // handle or -1
+int dos_create(std::string_view dos_path, uint8_t attr = 0);   // truncates; handle or -1
+long dos_read(int handle, void* buf, size_t n);                 // bytes or -1
+long dos_write(int handle, const void* buf, size_t n);          // bytes or -1
+long dos_seek(int handle, long offset, int whence);             // new position or -1
+bool dos_close(int handle);
+bool dos_is_device_handle(int handle);
+// Raw/cooked mode of a device handle (IOCTL bit 5). False for a file.
+bool dos_set_raw(int handle, bool raw);
+bool dos_get_raw(int handle, bool& raw);
+
+// ---- streams --------------------------------------------------------------
+// fopen with a DOS path. Binary modes ("rb", "wb", "ab", "r+b") are the host
+// file; text modes ("r", "w", "a") turn CR LF into LF and stop at Ctrl-Z on
+// reading, and LF into CR LF on writing.
+FILE* dos_fopen(std::string_view dos_path, const char* mode);
+
+// ---- directory search -----------------------------------------------------
+enum DosAttr : uint8_t { attr_readonly = 0x01, attr_hidden = 0x02, attr_system = 0x04,
+                         attr_volume = 0x08, attr_directory = 0x10, attr_archive = 0x20 };
+struct DosFind {
+    std::string name;        // as DOS would show it: upper-case 8.3
+    uint8_t attr = 0;
+    uint32_t size = 0;
+    uint16_t date = 0, time = 0;  // DOS packed date and time
+    // search state
+    std::string host_dir, pattern;
+    uint8_t want_attr = 0;
+    size_t next = 0;
+};
+// Names that are not valid 8.3 names are skipped. Directories and hidden
+// files are found only when asked for in `attr`, as in DOS.
+bool dos_findfirst(std::string_view dos_pattern, uint8_t attr, DosFind& f);
+bool dos_findnext(DosFind& f);
+// DOS wildcard match of an 8.3 name ("*.KOR", "JO?ES.*", "*.*", "*").
+bool dos_wild_match(std::string_view pattern, std::string_view name);
+// A valid 8.3 name (1-8 characters, optional dot and 1-3 more).
+bool dos_valid_83(std::string_view name);
+
+// ---- file operations ------------------------------------------------------
+bool dos_rename(std::string_view from, std::string_view to);
+bool dos_delete(std::string_view dos_path);
+bool dos_get_attr(std::string_view dos_path, uint8_t& attr);
+bool dos_set_attr(std::string_view dos_path, uint8_t attr);
+bool dos_file_size(std::string_view dos_path, long& size);
+// Free bytes on a drive, -1 when the drive is not mapped.
+long long dos_disk_free(char letter);
+// Creates a new file with a unique name in a DOS directory; returns the
+// handle and its full DOS name.
+int dos_create_unique(std::string_view dos_dir, std::string& full_name);
+// Region locks (fcntl). False with dos_lock_violation when held elsewhere.
+bool dos_lock(int handle, long offset, long length);
+bool dos_unlock(int handle, long offset, long length);
+// Remote-drive test: a setting ("remote = 1" per drive) or statfs of the host
+// directory (NFS, SMB/CIFS ...).
+bool dos_drive_is_remote(char letter);
+void dosfs_set_remote(char letter, bool remote);
+
+// ---- atomic replacement ----------------------------------------------------
+// Writes a file whole: temporary file in the same directory, checked writes,
+// fsync, checked close, rename. The old file is untouched on failure.
+bool dos_write_file_atomic(std::string_view dos_path, const void* data, size_t n);
+
+}  // namespace plat

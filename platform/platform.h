@@ -1,0 +1,17 @@
+// Start-up of the platform for a program: settings, maps, display, keyboard.
+//   TARV_INI   host path of the installation's INI file. Without it drive C:
+//              is the current directory and no devices are mapped.
+#pragma once
+#include <string>
+#include "platform/config.h"
+
+namespace plat {
+
+// Reads the settings, applies the maps, starts the display (terminal or
+// headless), ignores the interrupt keys and sets LC_CTYPE from the
+// environment. False with a one-line message saying what to fix.
+bool platform_init(std::string& error);
+// The settings read by platform_init (defaults when there was no INI file).
+const Config& platform_config();
+
+}  // namespace plat
