@@ -1,6 +1,7 @@
 // The installation's settings: one INI file (parsed with inih).
 //
 //   [drives]     C = <host directory>   (relative to the INI file's directory)
+//                C_remote = 1           (treat as a shared network drive)
 //   [paths]      MASPATH = C:\  ... ARCPATH = C:\ARC\     (launch-block path entries)
 //   [programs]   record0 .. record3 = <DOS directory + file>, e.g. C:\BIN\KOR
 //   [program_map] <DOS file name> = <host program>, e.g. KOR = /usr/local/bin/kor
@@ -20,8 +21,10 @@
 namespace plat {
 
 struct Config {
+    Config();                                   // the defaults of a new installation
     std::string ini_path;                       // host path of the INI file
     std::map<char, std::string> drives;         // 'C' -> absolute host directory
+    std::map<char, bool> remote;                // [drives] C_remote = 1: a shared network drive
     std::array<std::string, 11> paths;          // DOS paths of the 11 path entries ("C:\DATA\")
     std::array<std::string, 4> programs;        // DOS "drive:dir\file" of program records 0..3
     std::map<std::string, std::string> program_map;  // upper-case DOS file name (no ext) -> host path
@@ -29,7 +32,7 @@ struct Config {
 
     bool use_chooser = false;
     std::string report_ext = "KOR";
-    std::array<uint8_t, 16> colours{};
+    std::array<uint8_t, 16> colours;
     uint8_t keep_backup = 1, print_offsets = 0, insert_mode = 1, autosave_count = 0,
             upper_case_text = 0, signed_adjust = 0, access_flags = 0x05,
             overflow_to_addendum = 1, auto_import = 0;

@@ -30,6 +30,9 @@ bool parse_key_script(std::string_view script, std::vector<ScriptKey>& out, std:
 
 // Installs the headless screen and keyboard with the given script.
 void headless_start(const std::vector<ScriptKey>& script, const std::string& log_path = {});
+// Starts headless mode from TARV_KEYS / TARV_KEYS_FILE / TARV_SCREEN_LOG.
+// False with a message when the script cannot be read or parsed.
+bool headless_start_from_env(std::string& error);
 // Adds keys to the end of the script (tests).
 void headless_add_keys(const std::vector<ScriptKey>& keys);
 // What is left of the script.

@@ -53,5 +53,7 @@ std::string launch_block_create(const std::string& parent, std::string& error);
 // Maps an existing block file for the launcher (no ownership checks needed:
 // it made the file).
 uint8_t* launch_block_open(const std::string& path, std::string& error);
+// Launcher side, at the end: unmaps and removes the block and its directory.
+void launch_block_remove(const std::string& path);
 
 }  // namespace plat

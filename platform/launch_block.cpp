@@ -1,0 +1,131 @@
+#include "platform/launch_block.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+uint8_t* g_map = nullptr;
+size_t g_map_size = 0;
+
+void set_why(std::string* why, const std::string& text) {
+    if (why) *why = text;
+}
+
+uint8_t* map_fd(int fd, size_t size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+std::string parent_dir(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void drop_map() {
+    if (g_map) ::munmap(g_map, g_map_size);
+    g_map = nullptr;
+    g_map_size = 0;
+}
+}  // namespace
+
+uint8_t* launch_block_map(std::string* why) {
+    if (g_map) return g_map;
+    const char* path = std::getenv("TARV_BLOCK");
+    if (!path || !*path) {
+        set_why(why, "TARV_BLOCK is not set");
+        return nullptr;
+    }
+    if (const char* off = std::getenv("TARV_BLOCK_OFFSET"); off && std::strcmp(off, "0") != 0) {
+        set_why(why, "the block offset is not 0");
+        return nullptr;
+    }
+    // Only a block that nobody else could have written is trusted.
+    struct stat dir{};
+    if (::stat(parent_dir(path).c_str(), &dir) != 0 || dir.st_uid != ::geteuid() ||
+        (dir.st_mode & (S_IWGRP | S_IWOTH))) {
+        set_why(why, "the block's directory is not private");
+        return nullptr;
+    }
+    int fd = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        set_why(why, std::string("cannot open the block: ") + std::strerror(errno));
+        return nullptr;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) || size_t(st.st_size) < kLaunchBlockSize) {
+        ::close(fd);
+        set_why(why, "the block file is foreign, shared or short");
+        return nullptr;
+    }
+    uint8_t* p = map_fd(fd, size_t(st.st_size));
+    ::close(fd);
+    if (!p) {
+        set_why(why, "cannot map the block");
+        return nullptr;
+    }
+    g_map = p;
+    g_map_size = size_t(st.st_size);
+    return g_map;
+}
+
+void launch_block_unmap() { drop_map(); }
+
+std::string launch_block_create(const std::string& parent, std::string& error) {
+    std::string tmpl = parent + "/tarvrun-XXXXXX";
+    std::string dir(tmpl);
+    if (!::mkdtemp(dir.data())) {
+        error = "cannot create a private directory in " + parent + ": " + std::strerror(errno);
+        return "";
+    }
+    ::chmod(dir.c_str(), 0700);
+    std::string path = dir + "/BLOCK";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, off_t(kLaunchBlockSize)) != 0) {
+        error = "cannot create the launch block in " + dir + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        ::unlink(path.c_str());
+        ::rmdir(dir.c_str());
+        return "";
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    return path;
+}
+
+uint8_t* launch_block_open(const std::string& path, std::string& error) {
+    drop_map();
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || size_t(st.st_size) < kLaunchBlockSize) {
+        error = "cannot open the launch block " + path;
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
+    uint8_t* p = map_fd(fd, size_t(st.st_size));
+    ::close(fd);
+    if (!p) {
+        error = "cannot map the launch block " + path;
+        return nullptr;
+    }
+    g_map = p;
+    g_map_size = size_t(st.st_size);
+    return g_map;
+}
+
+void launch_block_remove(const std::string& path) {
+    drop_map();
+    if (path.empty()) return;
+    ::unlink(path.c_str());
+    ::rmdir(parent_dir(path).c_str());
+}
+
+}  // namespace plat
