@@ -21,9 +21,13 @@ using CriticalHandler = CriticalAnswer (*)(const CriticalError&);
 // nullptr restores the default (fail).
 void critical_install(CriticalHandler handler);
 // Asks the handler; `end` never returns (the handler ends the program, or
-// dos_exit(1) when it returns `end`).
+// dos_exit(1) when it returns `end`). An error raised while the handler runs
+// is failed without asking it again.
 CriticalAnswer critical_raise(const CriticalError& err);
-// errno of a failed device write -> critical error code.
+// errno of a failed device write -> critical error code: EROFS 0; ENXIO,
+// ENODEV, ENOENT, EPIPE, EAGAIN, ETIMEDOUT 2; ENOSPC 9 (a printer port reports
+// paper out as ENOSPC; a device mapped to a file says 10 itself); EIO,
+// EDQUOT, EFBIG 10; anything else 12.
 int critical_code_from_errno(int err);
 
 }  // namespace plat

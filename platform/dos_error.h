@@ -12,6 +12,7 @@ enum DosError : int {
     dos_access_denied = 5,
     dos_invalid_handle = 6,
     dos_insufficient_memory = 8,
+    dos_invalid_access = 12,    // open with a bad access mode
     dos_invalid_drive = 15,
     dos_not_same_device = 17,
     dos_no_more_files = 18,
@@ -27,7 +28,8 @@ enum DosError : int {
     dos_invalid_parameter = 87,
 };
 
-// errno -> DOS error number.
+// errno -> DOS error number. ENOENT gives file-not-found; a caller that
+// knows a directory was missing says path-not-found itself.
 int dos_error_from_errno(int err);
 // The text of a DOS error ("File not found", ...).
 const char* dos_error_text(int dos_error);

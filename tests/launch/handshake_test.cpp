@@ -47,13 +47,13 @@ struct Block {
     std::string command(size_t offset) const { return reinterpret_cast<const char*>(p + offset); }
 };
 
-struct Run {
+struct ProgramRun {
     int code = -1;
     std::string log;  // the screen at every wait
 };
 
 // Runs a program headless with a key script; `block` empty runs it without one.
-Run run(const char* program, const std::vector<std::string>& args, const std::string& keys,
+ProgramRun run(const char* program, const std::vector<std::string>& args, const std::string& keys,
         const std::string& block, const char* offset = nullptr) {
     char log_tmpl[] = "/tmp/tarv-screen-XXXXXX";
     int fd = ::mkstemp(log_tmpl);
@@ -75,7 +75,7 @@ Run run(const char* program, const std::vector<std::string>& args, const std::st
     for (auto& a : args_s) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    Run r;
+    ProgramRun r;
     if (::posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return r;
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -124,7 +124,7 @@ TEST(Handshake, RefusalsEndThroughTheFatalExit) {
             Block b;
             if (t.spoil) t.spoil(b.p);
             // Other keys before Enter are ignored by the wait.
-            Run r = run(program, {"JONES.KOR"}, "x Esc Enter", t.no_block ? "" : b.path, t.offset);
+            ProgramRun r = run(program, {"JONES.KOR"}, "x Esc Enter", t.no_block ? "" : b.path, t.offset);
             EXPECT_EQ(r.code, t.code) << program << ": " << t.what;
             // Row 23 holds the message and row 24 the prompt at the wait for Enter.
             EXPECT_NE(r.log.find(std::string(t.message)), std::string::npos) << program << ": " << t.what;
@@ -138,7 +138,7 @@ TEST(Handshake, AccessBitTwoLetsTheProgramsRun) {
     for (uint8_t flags : {uint8_t(1), uint8_t(4)}) {
         Block b;
         b.p[lb::kHeadSize + lb::kAccessFlags] = flags;
-        Run r = run("kor", {"JONES.KOR"}, "F3", b.path);
+        ProgramRun r = run("kor", {"JONES.KOR"}, "F3", b.path);
         EXPECT_EQ(r.code, 0) << int(flags);
         EXPECT_EQ(b.command(lb::kNextCommand), "picker.exe");
     }
@@ -148,11 +148,11 @@ TEST(HandOff, KorLeavesForTheFileSelectorOrThePrintProgram) {
     {
         Block b;
         std::memcpy(b.p, "old command that is longer", 27);
-        Run r = run("kor", {"JONES.KOR"}, "F3", b.path);
+        ProgramRun r = run("kor", {"JONES.KOR"}, "F3", b.path);
         EXPECT_EQ(r.code, 0);
         EXPECT_NE(r.log.find("JONES.KOR"), std::string::npos);
         // "picker.exe", its NUL and a second NUL; what lies behind is untouched.
-        EXPECT_EQ(std::memcmp(b.p, "picker.exe\0\0 that is longer", 27), 0);
+        EXPECT_EQ(std::memcmp(b.p, "picker.exe\0\0that is longer", 27), 0);
     }
     {
         Block b;
