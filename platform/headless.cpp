@@ -17,6 +17,7 @@ namespace plat {
 namespace {
 std::deque<ScriptKey> g_keys;
 std::string g_log_path;
+std::string g_shared_path;   // script file shared with the programs we start
 bool g_throw = false;
 int g_presents = 0;
 int g_waits = 0;
@@ -35,9 +36,35 @@ void log_screen(const char* why) {
 
 void present(const CellBuffer&, const CursorState&, bool) { ++g_presents; }
 
-bool available() { return !g_keys.empty() && g_keys.front().waiting; }
+bool read_file(const std::string& path, std::string& out);
+
+// A shared script may have been used up further by a program we started.
+void sync_from_file() {
+    if (g_shared_path.empty()) return;
+    std::string text, err;
+    std::vector<ScriptKey> keys;
+    if (read_file(g_shared_path, text) && parse_key_script(text, keys, err))
+        g_keys.assign(keys.begin(), keys.end());
+}
+
+void sync_to_file() {
+    if (g_shared_path.empty()) return;
+    const std::string tmp = g_shared_path + ".new";
+    std::string text = format_key_script(std::vector<ScriptKey>(g_keys.begin(), g_keys.end()));
+    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+        bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        ok = std::fclose(f) == 0 && ok;
+        if (ok) std::rename(tmp.c_str(), g_shared_path.c_str());
+    }
+}
+
+bool available() {
+    sync_from_file();
+    return !g_keys.empty() && g_keys.front().waiting;
+}
 
 uint16_t read_key() {
+    sync_from_file();
     if (g_keys.empty()) {
         ++g_waits;
         log_screen("exhausted");
@@ -47,6 +74,7 @@ uint16_t read_key() {
     }
     ScriptKey k = g_keys.front();
     g_keys.pop_front();
+    sync_to_file();
     if (!k.waiting) {
         // The program had to wait for this key: that is what the log records.
         ++g_waits;
@@ -108,6 +136,7 @@ bool parse_key_script(std::string_view s, std::vector<ScriptKey>& out, std::stri
 
 void headless_start(const std::vector<ScriptKey>& script, const std::string& log_path) {
     g_keys.assign(script.begin(), script.end());
+    g_shared_path.clear();
     g_log_path = log_path;
     g_presents = 0;
     g_waits = 0;
@@ -121,8 +150,9 @@ void headless_start(const std::vector<ScriptKey>& script, const std::string& log
 }
 
 bool headless_start_from_env(std::string& error) {
-    std::string script;
+    std::string script, shared;
     if (const char* f = std::getenv("TARV_KEYS_FILE"); f && *f) {
+        shared = f;
         if (!read_file(f, script)) {
             error = std::string("cannot read the key script ") + f;
             return false;
@@ -134,7 +164,30 @@ bool headless_start_from_env(std::string& error) {
     if (!parse_key_script(script, keys, error)) return false;
     const char* log = std::getenv("TARV_SCREEN_LOG");
     headless_start(keys, log ? log : "");
+    g_shared_path = shared;
     return true;
+}
+
+std::string format_key_script(const std::vector<ScriptKey>& keys) {
+    std::string out;
+    bool waiting = false;
+    for (const ScriptKey& k : keys) {
+        if (k.waiting != waiting) {
+            out += k.waiting ? "[" : "] ";
+            waiting = k.waiting;
+        }
+        if (k.code >= 0x20 && k.code < 0x7F) {
+            out += '"';
+            if (k.code == '"' || k.code == '\\') out += '\\';
+            out += char(k.code);
+            out += '"';
+        } else {
+            out += key_name(k.code);
+        }
+        out += ' ';
+    }
+    if (waiting) out += "]";
+    return out;
 }
 
 void headless_add_keys(const std::vector<ScriptKey>& keys) {

@@ -2,7 +2,10 @@
 // whole programs driven through the environment:
 //   TARV_HEADLESS=1          use the headless screen instead of the terminal
 //   TARV_KEYS=<script>       the key script (below)
-//   TARV_KEYS_FILE=<path>    the key script, read from a file
+//   TARV_KEYS_FILE=<path>    the key script, read from a file and shared by
+//                            every program of the run: a key read is taken
+//                            out of the file, so a program that starts later
+//                            (the launcher's next command) goes on from there
 //   TARV_SCREEN_LOG=<path>   append the screen to this file at every wait for a key
 // Script: keys separated by blanks. A key name ("F3", "Alt-P", "Enter",
 // "0x3B00"), or text in double quotes typed character by character ("\"" and
@@ -33,6 +36,8 @@ void headless_start(const std::vector<ScriptKey>& script, const std::string& log
 // Starts headless mode from TARV_KEYS / TARV_KEYS_FILE / TARV_SCREEN_LOG.
 // False with a message when the script cannot be read or parsed.
 bool headless_start_from_env(std::string& error);
+// The script as text again (what is left of a shared script file).
+std::string format_key_script(const std::vector<ScriptKey>& keys);
 // Adds keys to the end of the script (tests).
 void headless_add_keys(const std::vector<ScriptKey>& keys);
 // What is left of the script.

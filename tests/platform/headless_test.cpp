@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
@@ -50,4 +54,28 @@ TEST(Headless, ScreenTextShowsGlyphs) {
     video_put(0, 1, 'K', 0x1F);
     EXPECT_EQ(screen_row(0).substr(0, 4), "\u2554K");
     EXPECT_EQ(screen_attrs().substr(0, 6), "1F1F07");
+}
+
+TEST(Headless, ASharedScriptFileGoesOnInTheNextProgram) {
+    char path[] = "/tmp/tarv-keys-XXXXXX";
+    int fd = ::mkstemp(path);
+    const char script[] = "[F3 \"q\"] Alt-P \"\\\"\" Enter";
+    ASSERT_EQ(::write(fd, script, sizeof script - 1), ssize_t(sizeof script - 1));
+    ::close(fd);
+    ::setenv("TARV_KEYS_FILE", path, 1);
+    std::string err;
+    ASSERT_TRUE(headless_start_from_env(err)) << err;
+    headless_throw_on_exhaustion(true);
+    EXPECT_EQ(kbd_read(), key::F3);
+    // A second program (the launcher's next command) starts from the file.
+    ASSERT_TRUE(headless_start_from_env(err)) << err;
+    EXPECT_TRUE(kbd_available());
+    EXPECT_EQ(kbd_read(), 'q');
+    EXPECT_FALSE(kbd_available());
+    EXPECT_EQ(kbd_read(), key::alt('p'));
+    EXPECT_EQ(kbd_read(), '"');
+    EXPECT_EQ(kbd_read(), key::Enter);
+    EXPECT_THROW(kbd_read(), ScriptExhausted);
+    ::unsetenv("TARV_KEYS_FILE");
+    ::unlink(path);
 }

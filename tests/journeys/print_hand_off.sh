@@ -1,0 +1,17 @@
+# kor on the command line of tarvrun; Alt-P (as Esc p, what a terminal sends)
+# hands over to pkor, whose F3 brings kor back on the same report.
+source "$(dirname "$0")/journey.bash"
+INST="$WORK/inst"
+"$BIN/tarvrun" init "$INST" >/dev/null
+
+start "TARV_RUN_LOG='$WORK/runs.log' '$BIN/tarvrun' -C '$INST' kor SMITH.KOR"
+wait_for "Report SMITH.KOR"
+keys Escape p
+wait_for "KORVALE Print"
+keys F3
+wait_for "Report SMITH.KOR"
+keys F3
+wait_for "KORVALE File Selector"
+keys Escape
+wait_for "[exited 0]"
+grep -q "PKOR SMITH.KOR" "$WORK/runs.log" || { cat "$WORK/runs.log" >&2; exit 1; }

@@ -1,0 +1,105 @@
+// tarvrun: the launcher. It writes an installation, keeps the launch block
+// for the programs it runs, runs the commands they leave behind, and offers
+// the file selector in place of the suite's own selector programs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvrun {
+
+// ---- the installation -------------------------------------------------------
+
+constexpr const char* kIniName = "TARVRUN.INI";
+
+// $XDG_DATA_HOME/korvale, else ~/.local/share/korvale; "" with a message when
+// neither can be made out.
+std::string default_install_dir(std::string& error);
+// The directory of the running executable ("" when it cannot be read).
+std::string own_program_dir();
+
+struct InstallContext {
+    std::string dir;       // the installation (host directory)
+    std::string bin_dir;   // where kor and pkor are
+};
+
+// One file of a new installation: its path under the installation directory
+// (DOS names, '/' between directories) and its contents.
+struct InstallFile {
+    const char* path;
+    std::string (*content)(const InstallContext&);
+};
+const std::vector<InstallFile>& install_files();
+const std::vector<const char*>& install_dirs();
+
+std::string ini_text(const InstallContext& ctx);
+
+struct InstallReport {
+    std::vector<std::string> created, kept;   // host paths
+};
+// Creates what is missing and never replaces what is there. False with a
+// one-line message when the directory cannot be written.
+bool install(const InstallContext& ctx, InstallReport& report, std::string& error);
+
+// ---- report names -------------------------------------------------------------
+
+// A typed report name as a DOS 8.3 name: 1-8 characters, an optional dot
+// and 1-3 more, each a letter, digit or one of _ - ~ $ ! # @, no leading '-',
+// and not a device name. On success `name` is the upper-case name, with
+// ".<ext>" added when none was typed.
+bool report_name_valid(std::string_view typed, std::string_view ext, std::string& name,
+                       std::string& why);
+
+// ---- the launch block -----------------------------------------------------------
+
+// A NUL-terminated field of at most `width` bytes.
+std::string block_text(const uint8_t* block, size_t offset, size_t width);
+// Drive and directory of path entry k ("0:" read as the master entry), from
+// the launch data pointer.
+std::string entry_path(const uint8_t* data, int k);
+// "C:\BIN\KOR" from program record j.
+std::string program_record(const uint8_t* data, int j);
+
+// ---- the command loop ---------------------------------------------------------
+
+enum class CommandKind { selector, outside, program };
+// picker.exe / chooser.exe are the built-in selector; the suite's scan,
+// review, drawing and spooler programs are outside this installation.
+CommandKind classify_command(std::string_view line);
+
+struct RunRecord {
+    std::string command;
+    std::string exit;              // the exit code, "not-found" or "outside"
+    std::string next_command, return_command;   // as read after the run
+};
+
+struct LoopIo {
+    // The file selector; nullopt when the user leaves. `message` is shown on
+    // its message row (empty: none).
+    std::function<std::optional<std::string>(const std::string& message)> selector;
+    // A framed notice that waits for a key.
+    std::function<void(const std::vector<std::string>& lines)> notice;
+    std::function<void(const RunRecord&)> log;
+};
+
+// Runs commands until the user leaves from the selector. `first` empty
+// starts with the selector. Programs run through plat::run_command_line.
+void run_loop(uint8_t* block, const std::string& first, const LoopIo& io);
+
+// ---- screens --------------------------------------------------------------------
+
+// The file selector on the block's colours: the command to run, or nullopt
+// to leave.
+std::optional<std::string> file_selector(const uint8_t* block, const std::string& message);
+// A framed box with the lines and "Press any key to continue".
+void show_notice(const uint8_t* block, const std::vector<std::string>& lines);
+
+// ---- the program ------------------------------------------------------------------
+
+int tarvrun_main(int argc, char** argv);
+
+}  // namespace tarvrun
