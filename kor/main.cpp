@@ -45,11 +45,6 @@ std::string program_command(const uint8_t* data, int record) {
            field(data, prog_name(record), kProgNameSize);
 }
 
-void clear_screen(int colour) {
-    plat::video_scroll(0, 0, 24, 79, 0, colour_attr(colour));
-    plat::video_set_cursor(0, 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

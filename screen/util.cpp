@@ -1,0 +1,240 @@
+#include "screen/util.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dosfs.h"
+#include "platform/launch_block.h"
+#include "platform/process.h"
+#include "platform/video.h"
+#include "screen/screen.h"
+
+bool editor_active = false;
+char report_path[kReportPathSize];
+char command_buf[kCommandBufSize];
+
+namespace {
+void (*g_cleanup)() = nullptr;
+bool g_underline = false;
+
+int (*g_save_report)(const char*) = nullptr;
+void (*g_save_addenda)() = nullptr;
+int (*g_build_path)() = nullptr;
+
+alignas(16) char g_arena[kArenaSize];
+size_t g_next = 0;
+
+// Text of a launch-block field of `width` bytes (NUL-terminated inside it,
+// or filling it).
+std::string block_field(size_t offset, size_t width) {
+    const uint8_t* data = launch_data();
+    if (!data) return {};
+    const char* p = reinterpret_cast<const char*>(data + offset);
+    return std::string(p, strnlen(p, width));
+}
+
+bool path_rebuilt() { return g_build_path && g_build_path() == 0; }
+}  // namespace
+
+// ---- ending the program ------------------------------------------------------
+
+void set_fatal_cleanup(void (*cleanup)()) { g_cleanup = cleanup; }
+void set_fatal_underline_cursor(bool on) { g_underline = on; }
+
+void fatal_exit(int code, const char* message) {
+    // The message may live in a buffer that the clean-up releases.
+    const std::string text = message ? message : "";
+    if (g_cleanup) {
+        auto cleanup = g_cleanup;
+        g_cleanup = nullptr;
+        cleanup();
+    }
+    if (!text.empty()) put_text(23, 0, text.c_str(), 9);
+    if (code != 0) {
+        put_text(24, 0, "Hit RETURN when ready", 9);
+        while (get_key() != 13) {
+        }
+    }
+    if (g_underline) set_cursor_shape(6, 7);
+    plat::dos_exit(code);
+}
+
+// ---- memory --------------------------------------------------------------
+
+void* xmalloc(size_t size) {
+    // malloc(0) may give null without being out of memory.
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    char msg[96];
+    std::snprintf(msg, sizeof msg, "\a\r\nMemory allocation error.\r\nmalloc()=%u, size=%zu\n", 0u, size);
+    if (editor_active) {
+        if (g_save_addenda) g_save_addenda();
+        if (path_rebuilt()) save_with_retry();
+    }
+    fatal_exit(8, msg);
+}
+
+char* get_buf(size_t size) {
+    // Even a request for nothing hands out its NUL byte.
+    const size_t take = size ? size : 1;
+    if (take <= kArenaSize - g_next) {
+        char* p = g_arena + g_next;
+        *p = 0;
+        g_next += take;
+        return p;
+    }
+    const size_t left = kArenaSize - g_next;
+    if (editor_active) {
+        if (path_rebuilt() && g_save_report) g_save_report(report_path);
+        if (g_save_addenda) g_save_addenda();
+    }
+    char msg[96];
+    std::snprintf(msg, sizeof msg, "\a\r\nBuffer allocation error.\r\nget_buf()=%zu, size=%zu\n", left, size);
+    fatal_exit(8, msg);
+}
+
+void release_buf(const void* p) {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    const auto base = reinterpret_cast<uintptr_t>(g_arena);
+    if (at >= base && at < base + g_next) g_next = at - base;
+}
+
+void reset_bufs() { g_next = 0; }
+size_t buf_free() { return kArenaSize - g_next; }
+
+// ---- file names ------------------------------------------------------------
+
+int make_path_in(char* out, size_t size, const char* drive, const char* dir, const char* name) {
+    if (!out || size == 0) return 1;
+    out[0] = 0;
+    using namespace plat::lb;
+    // Texts longer than any path are refused rather than cut.
+    std::string d = drive ? std::string(drive, strnlen(drive, size)) : std::string();
+    if (d == "0:") d = block_field(path_drive(MASPATH), kDriveSize);
+    if (d.empty()) d = std::string(1, plat::dosfs_current_drive()) + ":";
+
+    std::string result = d;
+    std::string p = dir ? std::string(dir, strnlen(dir, size)) : std::string();
+    if (p == "0:") p = block_field(path_dir(MASPATH), kDirSize);
+    if (p.empty()) {
+        const int letter = to_upper_ascii(static_cast<unsigned char>(result[0]));
+        p = plat::dosfs_getcwd(is_letter(letter) ? char(letter) : 0);
+        if (p.empty() || p.back() != '\\') p += '\\';
+    }
+    result += p;
+    if (name) result.append(name, strnlen(name, size));
+    if (result.size() >= size) return 1;
+    std::memcpy(out, result.c_str(), result.size() + 1);
+    return 0;
+}
+
+int make_path(const char* drive, const char* dir, const char* name) {
+    return make_path_in(report_path, sizeof report_path, drive, dir, name);
+}
+
+int make_entry_path(int k, const char* name) {
+    using namespace plat::lb;
+    if (k < 0 || k >= kPathCount) {
+        report_path[0] = 0;
+        return 1;
+    }
+    const std::string drive = block_field(path_drive(k), kDriveSize);
+    const std::string dir = block_field(path_dir(k), kDirSize);
+    return make_path(drive.c_str(), dir.c_str(), name);
+}
+
+char* cut_ext(char* path) {
+    if (!path) return nullptr;
+    char* name = path;
+    for (char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    char* dot = std::strchr(name, '.');
+    if (dot) *dot = 0;
+    return dot;
+}
+
+// ---- ASCII text helpers ----------------------------------------------------
+
+bool is_blank(int c) { return c == '\t' || c == '\n' || c == ' '; }
+bool is_printable(int c) { return c >= 32 && c <= 126; }
+bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+int to_upper_ascii(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+int to_lower_ascii(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+char* str_upper(char* s) {
+    for (char* p = s; p && *p; ++p) *p = char(to_upper_ascii(static_cast<unsigned char>(*p)));
+    return s;
+}
+
+char* str_lower(char* s) {
+    for (char* p = s; p && *p; ++p) *p = char(to_lower_ascii(static_cast<unsigned char>(*p)));
+    return s;
+}
+
+int str_icmp(const char* a, const char* b) {
+    if (!a || !b) return a == b ? 0 : a ? 1 : -1;
+    for (;; ++a, ++b) {
+        const int x = to_upper_ascii(static_cast<unsigned char>(*a));
+        const int y = to_upper_ascii(static_cast<unsigned char>(*b));
+        if (x != y || x == 0) return x - y;
+    }
+}
+
+const char* skip_blanks(const char* s) {
+    while (s && is_blank(static_cast<unsigned char>(*s))) ++s;
+    return s;
+}
+
+char* skip_blanks(char* s) {
+    while (s && is_blank(static_cast<unsigned char>(*s))) ++s;
+    return s;
+}
+
+char* trim_right(char* s) {
+    if (!s) return s;
+    size_t n = std::strlen(s);
+    while (n > 0 && (is_blank(static_cast<unsigned char>(s[n - 1])) || s[n - 1] == '\r')) --n;
+    s[n] = 0;
+    return s;
+}
+
+size_t str_copy(char* dst, size_t size, const char* src) {
+    const size_t n = src ? std::strlen(src) : 0;
+    if (!dst || size == 0) return n;
+    const size_t k = n < size ? n : size - 1;
+    if (k) std::memcpy(dst, src, k);
+    dst[k] = 0;
+    return n;
+}
+
+// ---- drives ------------------------------------------------------------------
+
+long disk_free(int letter) {
+    const int l = to_upper_ascii(letter);
+    if (l < 'A' || l > 'Z') return -1;
+    const long long free = plat::dos_disk_free(char(l));
+    return free < 0 ? -1 : long(free);
+}
+
+// ---- saving the report -------------------------------------------------------
+
+void set_report_saver(int (*save)(const char* path)) { g_save_report = save; }
+void set_addenda_saver(void (*save)()) { g_save_addenda = save; }
+void set_report_path_builder(int (*build)()) { g_build_path = build; }
+
+int save_with_retry() {
+    if (!g_save_report) return retry_no_saver;
+    for (;;) {
+        const int rc = g_save_report(report_path);
+        if (rc == 0) return retry_saved;
+        if (rc == kSaverGaveUp) return retry_given_up;
+        char msg[kReportPathSize + 40];
+        std::snprintf(msg, sizeof msg, "Error writing %s:  A=Abort/R=Retry ", report_path);
+        put_text(23, 4, msg, 9);
+        const int key = wait_key_in("AR\r", 1);
+        put_text(23, 2, std::string(76, ' ').c_str(), 11);
+        if (key == 'A') return retry_given_up;
+    }
+}
