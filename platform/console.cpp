@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "platform/display.h"
+#include "platform/terminal.h"
 #include "platform/video.h"
 
 namespace plat {
@@ -53,8 +55,9 @@ void tty_write(std::string_view text, uint8_t attr) {
 
 void console_bell() {
     ++g_bells;
-    // The terminal backend turns a BEL into its own beep; writing it here
-    // would land in the middle of a screen update.
+    // Through the terminal backend: a BEL written here would land in the
+    // middle of a screen update.
+    if (display_kind() == DisplayKind::terminal) terminal_beep();
 }
 
 int console_bell_count() { return g_bells; }

@@ -21,12 +21,20 @@ struct TermColour {
 // bright background dropped).
 TermColour attr_to_colour(uint8_t attr, int colours);
 
-// Starts the terminal display and keyboard on the controlling terminal and
-// installs them. `out` lets benchmarks capture what is written (nullptr:
-// stdout). False with a one-line message when the terminal is unusable.
+// Starts the terminal display and keyboard on the controlling terminal
+// (/dev/tty, so that a redirected stdout stays clean) and installs them.
+// `out` and `in` replace it for tests and benchmarks (a pty, a file); the size
+// comes from whichever of them is a terminal, else 80 x 25. False with a
+// one-line message saying what to fix when the terminal is unusable.
 bool terminal_start(std::string& error, FILE* out = nullptr, FILE* in = nullptr);
 
 // Bytes written to the terminal so far (benchmarks).
 uint64_t terminal_bytes_written();
+
+// Rings the terminal's bell (or flashes it); nothing while it is not running.
+void terminal_beep();
+
+// How long a lone ESC waits for the rest of a key sequence (default 50 ms).
+void terminal_set_esc_timeout(int ms);
 
 }  // namespace plat
