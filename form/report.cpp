@@ -1,0 +1,383 @@
+// Report files: byte-by-byte header, value area with its running checksum,
+// conversion of the version-4 layout, atomic save.
+#include "form/report.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "form/form.h"
+#include "launch/launch.h"
+#include "platform/dos_error.h"
+#include "platform/dosfs.h"
+#include "platform/launch_block.h"
+#include "screen/screen.h"
+
+int current_letter = 0;
+int page_in_section = 0;
+int current_field = -1;
+int resume_flag = 0;
+int resume_letter = -1;
+int resume_page = 0;
+int entry_field = -1;
+uint16_t client_number = 0, appraiser_number = 0, rappr_number = 0;
+char report_stateline[kStatelineSize + 1] = "";
+uint8_t running_checksum = 0;
+uint8_t loaded_header[kReportHeaderSize] = {};
+
+namespace {
+
+constexpr char kSignature[5] = {'K', 'O', 'R', ':', 0};
+constexpr uint8_t kCtrlZ = 26;
+constexpr size_t kCarryText = 108, kCarryTextSize = 17, kCarryWord = 125, kChecksum = 127;
+// A damaged file larger than this is not copied aside (it is no report).
+constexpr long kMaxAsideCopy = 16L * 1024 * 1024;
+
+// (version, field number, count): from this version to the next, count
+// fields were inserted before the field number (in this version's numbering).
+struct ConversionRow {
+    int version, field, count;
+};
+constexpr ConversionRow kConversions[] = {
+    {4, 16, 1}, {4, 17, 1}, {4, 18, 1}, {4, 19, 1}, {4, 20, 1}, {4, 21, 2}, {4, 216, 20},
+    {0, 0, 0},
+};
+
+long long (*g_free_space_probe)(int) = nullptr;
+
+// A damaged report that still has to be copied aside before it is replaced.
+std::string g_aside_from, g_aside_to;
+
+uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+void put_le16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v & 0xFF);
+    p[1] = uint8_t(v >> 8);
+}
+
+void new_header() {
+    std::memset(loaded_header, 0, sizeof loaded_header);
+    std::memcpy(loaded_header, kSignature, sizeof kSignature);
+    loaded_header[6] = kReportVersion;
+    loaded_header[20] = 0xFF;  // no field
+}
+
+void default_value(form_field& f) {
+    if (!f.value) return;
+    if (field_type(f) == COMPUTED) {
+        // The zero is formatted in the field's own style, not a parse's.
+        num_extra = 0;
+        num_signed = 0;
+        num_k = 0;
+        format_number(0.0, f.value, f.len, f.fmt, f.ftype);
+        f.value[f.len > 0 ? f.len : 0] = 0;
+    } else {
+        f.value[0] = 0;
+    }
+}
+
+// Calls fn(number, field) for every field in table order.
+template <class Fn>
+void for_each_field(Fn fn) {
+    int number = 0;
+    for (int p = 0; p < kPageCount; ++p)
+        for (form_field* f = form_pages[p].fields; !is_list_end(*f); ++f) fn(number++, *f);
+}
+
+void defaults_from(int first) {
+    for_each_field([first](int number, form_field& f) {
+        if (number >= first) default_value(f);
+    });
+}
+
+std::string report_ext() {
+    const uint8_t* data = launch_data();
+    if (!data) return "KOR";
+    const char* p = reinterpret_cast<const char*>(data + plat::lb::kReportExt);
+    return std::string(p, strnlen(p, 3));
+}
+
+bool same_file(const std::string& a, const char* b) {
+    std::string fa, fb;
+    return plat::dos_full_path(a, fa) && plat::dos_full_path(b, fb) && fa == fb;
+}
+
+// The report name with the last letter of its extension replaced by '$'.
+bool aside_name(const char* path, std::string& out) {
+    plat::DosPathParts parts;
+    if (!plat::dos_split_path(path, parts) || parts.name.empty()) return false;
+    std::string name = parts.name;
+    if (name.find('.') == std::string::npos)
+        name += ".$";
+    else
+        name.back() = '$';
+    out = std::string(1, parts.drive) + ":" + parts.dir + name;
+    return true;
+}
+
+bool copy_file(const std::string& from, const std::string& to) {
+    long size = 0;
+    if (!plat::dos_file_size(from, size) || size > kMaxAsideCopy) return false;
+    FILE* fp = plat::dos_fopen(from, "rb");
+    if (!fp) return false;
+    std::vector<uint8_t> bytes(size_t(size) + 1);
+    const size_t n = std::fread(bytes.data(), 1, bytes.size(), fp);
+    const bool ok = !std::ferror(fp);
+    std::fclose(fp);
+    return ok && plat::dos_write_file_atomic(to, bytes.data(), n);
+}
+
+// Before a damaged report is replaced, its bytes go aside.
+bool copy_aside_pending(const char* path) {
+    if (g_aside_from.empty() || !same_file(g_aside_from, path)) return true;
+    if (!copy_file(g_aside_from, g_aside_to)) return false;
+    g_aside_from.clear();
+    g_aside_to.clear();
+    return true;
+}
+
+void warn_damaged(const char* path) {
+    std::string aside;
+    std::string msg;
+    if (aside_name(path, aside)) {
+        g_aside_from = path;
+        g_aside_to = aside;
+        const bool copied = copy_aside_pending(path);
+        const std::string shown = aside.substr(aside.find_last_of('\\') + 1);
+        msg = copied ? "Damaged report: the values read are kept; the file is copied to " + shown
+                     : "Damaged report: the values read are kept; it cannot be copied to " + shown;
+    } else {
+        msg = "Damaged report: the values read are kept";
+    }
+    put_text(23, 0, msg.substr(0, 80).c_str(), 9);
+    put_text(24, 0, "Press any key to continue", 9);
+    beep();
+    get_key();
+    put_text(23, 0, std::string(80, ' ').c_str(), 11);
+    put_text(24, 0, std::string(80, ' ').c_str(), 11);
+}
+
+bool valid_position(const uint8_t* h) {
+    const int letter = h[18];
+    if (letter == 0 || !std::strchr("ABCDE", letter)) return false;
+    const int page = page_index(letter, h[19]);
+    if (page < 0) return false;
+    const int field = int8_t(h[20]);
+    return field >= -1 && field <= page_field_count(page);
+}
+
+}  // namespace
+
+uint8_t checksum_add(uint8_t sum, const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) sum = uint8_t(sum + int8_t(bytes[i]) % 8);
+    return sum;
+}
+
+bool conversion_list(int version, std::vector<ConversionEntry>& out) {
+    out.clear();
+    size_t first = 0;
+    while (kConversions[first].version != 0 && kConversions[first].version < version) ++first;
+    if (kConversions[first].version != version || version == 0) return false;
+    for (size_t j = first; kConversions[j].version != 0 && kConversions[j].version < kReportVersion;
+         ++j) {
+        int p = kConversions[j].field;
+        size_t k = j;
+        while (k > 0 && kConversions[k - 1].version == kConversions[j].version) --k;
+        int total = 0;
+        for (; kConversions[k].version != 0 && kConversions[k].version < kReportVersion; ++k) {
+            if (kConversions[k].field < p) total += kConversions[k].count;
+            if (kConversions[k + 1].version > kConversions[k].version) {
+                p += total;
+                total = 0;
+            }
+        }
+        p += total;
+        size_t at = 0;
+        while (at < out.size() && out[at].position < p) ++at;
+        out.insert(out.begin() + long(at), ConversionEntry{p, kConversions[j].count});
+    }
+    return true;
+}
+
+ReportLoad load_report_detail(const char* path) {
+    running_checksum = 0;
+    if (!path || !plat::dos_exists(path)) return load_missing;
+    FILE* fp = plat::dos_fopen(path, "rb");
+    if (!fp) return load_unreadable;
+
+    uint8_t h[kReportHeaderSize] = {};
+    const size_t n = std::fread(h, 1, sizeof h, fp);
+    std::memcpy(loaded_header, h, sizeof h);
+    const size_t sig = n < sizeof kSignature ? n : sizeof kSignature;
+    if (std::memcmp(h, kSignature, sig) != 0) {
+        std::fclose(fp);
+        return load_foreign;
+    }
+    if (n < sizeof h) {
+        std::fclose(fp);
+        defaults_from(0);
+        return load_damaged;
+    }
+    std::vector<ConversionEntry> conv;
+    if (h[6] != kReportVersion && !conversion_list(h[6], conv)) {
+        std::fclose(fp);
+        return load_old_version;
+    }
+    if (std::fgetc(fp) != kCtrlZ) {
+        std::fclose(fp);
+        defaults_from(0);
+        return load_damaged;
+    }
+
+    size_t next = 0;  // first conversion entry still open
+    int number = 0;
+    for (int p = 0; p < kPageCount; ++p) {
+        for (form_field* f = form_pages[p].fields; !is_list_end(*f); ++f, ++number) {
+            if (next < conv.size() && conv[next].position <= number) {
+                if (--conv[next].count <= 0) ++next;
+                default_value(*f);
+                continue;
+            }
+            const size_t cap = f->len > 0 ? size_t(f->len) : 0;
+            size_t used = 0;
+            int c;
+            while ((c = std::fgetc(fp)) != EOF && c != 0) {
+                const uint8_t b = uint8_t(c);
+                running_checksum = checksum_add(running_checksum, &b, 1);
+                if (f->value && used < cap) f->value[used++] = char(b);
+            }
+            if (f->value) f->value[used] = 0;
+            if (c == EOF) {
+                // Cut short: what was read stays, the rest is empty.
+                std::fclose(fp);
+                defaults_from(number + 1);
+                return load_damaged;
+            }
+        }
+    }
+    std::fclose(fp);
+    return load_ok;
+}
+
+int load_report(const char* path) { return load_report_detail(path) == load_ok ? 0 : 1; }
+
+int open_report(const char* path) {
+    client_number = appraiser_number = rappr_number = 0;
+    g_aside_from.clear();
+    g_aside_to.clear();
+    switch (load_report_detail(path)) {
+    case load_ok: {
+        if (running_checksum % 255 != loaded_header[kChecksum]) return 1;
+        client_number = get_le16(loaded_header + 12);
+        appraiser_number = get_le16(loaded_header + 14);
+        rappr_number = get_le16(loaded_header + 16);
+        if (valid_position(loaded_header)) {
+            resume_flag = 1;
+            resume_letter = loaded_header[18];
+            resume_page = loaded_header[19];
+            entry_field = int8_t(loaded_header[20]);
+        }
+        return 1;
+    }
+    case load_damaged:
+        warn_damaged(path);
+        return 1;
+    case load_old_version: {
+        const std::string msg = "First Run Maint to Convert Old " + report_ext() + " File.";
+        fatal_exit(1, msg.c_str());
+    }
+    case load_unreadable: {
+        // Starting afresh would replace a report we could not even look at.
+        const std::string msg = std::string("Cannot read ") + path + ": " +
+                                plat::dos_error_text(plat::dos_last_error());
+        fatal_exit(1, msg.substr(0, 80).c_str());
+    }
+    case load_missing:
+    case load_foreign:
+        break;
+    }
+    new_report();
+    return 0;
+}
+
+void new_report() {
+    new_header();
+    format_defaults();
+}
+
+void set_free_space_probe(long long (*probe)(int letter)) { g_free_space_probe = probe; }
+
+void report_bytes(std::vector<uint8_t>& out) {
+    out.assign(kReportHeaderSize + 1, 0);
+    uint8_t* h = out.data();
+    std::memcpy(h, kSignature, sizeof kSignature);
+    h[6] = kReportVersion;
+    put_le16(h + 12, client_number);
+    put_le16(h + 14, appraiser_number);
+    put_le16(h + 16, rappr_number);
+    if (current_letter != 0) {
+        h[18] = uint8_t(current_letter);
+        h[19] = uint8_t(page_in_section);
+        h[20] = uint8_t(current_field & 0xFF);
+    } else {
+        std::memcpy(h + 18, loaded_header + 18, 3);
+    }
+    const size_t sl = strnlen(report_stateline, sizeof report_stateline);
+    if (sl < kStatelineSize) std::memcpy(h + kStatelineOffset, report_stateline, sl);
+    std::memcpy(h + kCarryText, loaded_header + kCarryText, kCarryTextSize);
+    std::memcpy(h + kCarryWord, loaded_header + kCarryWord, 2);
+    h[kReportHeaderSize] = kCtrlZ;
+
+    uint8_t sum = 0;
+    for_each_field([&](int, form_field& f) {
+        const char* v = f.value ? f.value : "";
+        const size_t n = strnlen(v, f.len > 0 ? size_t(f.len) : 0);
+        const size_t at = out.size();
+        out.insert(out.end(), v, v + n);
+        out.push_back(0);
+        sum = checksum_add(sum, out.data() + at, n + 1);
+    });
+    out[kChecksum] = uint8_t(sum % 255);
+}
+
+long report_size() {
+    long size = long(kReportHeaderSize) + 1;
+    for_each_field([&size](int, form_field& f) {
+        size += long(f.value ? strnlen(f.value, f.len > 0 ? size_t(f.len) : 0) : 0) + 1;
+    });
+    return size;
+}
+
+int save_report(const char* path) {
+    put_text(24, 0, std::string(22, ' ').c_str(), 11);
+    put_text(24, 1, "Saving...", 5);
+    plat::DosPathParts parts;
+    if (!path || !plat::dos_split_path(path, parts)) return save_failed;
+    const long size = report_size();
+    for (;;) {
+        // An unknown amount is left to the write itself to judge.
+        const long long space =
+            g_free_space_probe ? g_free_space_probe(parts.drive) : disk_free(parts.drive);
+        if (space < 0 || space >= size) break;
+        put_text(24, 0, "Disk Full!: A=Abort/R=Retry ", 9);
+        set_cursor(24, 27);
+        beep();
+        const int key = wait_key_in("AR\r", 1);
+        put_text(24, 0, std::string(76, ' ').c_str(), 11);
+        if (key == 'A') return save_aborted;
+    }
+    if (!copy_aside_pending(path)) return save_failed;
+    std::vector<uint8_t> bytes;
+    report_bytes(bytes);
+    return plat::dos_write_file_atomic(path, bytes.data(), bytes.size()) ? save_ok : save_failed;
+}
+
+void format_defaults() { defaults_from(0); }
+
+void header_stateline(char* out, size_t size) {
+    if (!out || size == 0) return;
+    const char* p = reinterpret_cast<const char*>(loaded_header + kStatelineOffset);
+    size_t n = strnlen(p, kStatelineSize - 1);
+    if (n >= size) n = size - 1;
+    std::memcpy(out, p, n);
+    out[n] = 0;
+}

@@ -1,0 +1,197 @@
+// The report writer tool, and the data files the installation ships.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "form/form.h"
+#include "form/product.h"
+#include "form/report.h"
+#include "platform/dosfs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string env_dir(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+std::string bin_dir() { return env_dir("TARV_TEST_BIN", "build/bin"); }
+// Without the variable: the tree this file is in.
+std::string source_dir() {
+    static const std::string here =
+        fs::path(__FILE__).parent_path().parent_path().parent_path().string();
+    return env_dir("TARV_SOURCE_DIR", here.c_str());
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Tool : public ::testing::Test {
+protected:
+    std::string root;
+    void SetUp() override {
+        char t[] = "/tmp/tarv-mkreport-XXXXXX";
+        ASSERT_NE(::mkdtemp(t), nullptr);
+        root = t;
+        plat::dosfs_unmap_all();
+        plat::dosfs_map_drive('C', root);
+        plat::dosfs_set_current_drive('C');
+        alloc_field_values();
+    }
+    void TearDown() override {
+        free_field_values();
+        plat::dosfs_unmap_all();
+        fs::remove_all(root);
+        load_form_file();  // no file: the custom page is undefined again
+    }
+    // Runs mkreport; its diagnostics go to `err`.
+    int run(const std::vector<std::string>& args, std::string& err) {
+        const std::string tool = bin_dir() + "/mkreport";
+        const std::string err_path = root + "/stderr.txt";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 2);
+            std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(tool.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        err = slurp(err_path);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string value(const char* id) { return field_by_number(field_id_to_number(id))->value; }
+};
+
+TEST_F(Tool, WritesTheReportTheDescriptionGives) {
+    std::ofstream(root + "/in.txt") << "# a comment\n"
+                                       "\n"
+                                       "A-1-1 = Harbor Savings Bank\n"
+                                       "C-1-1 = The dwelling stands 18 feet\n"
+                                       "    from the side line.\r\n"
+                                       "A-1-3 = \"  Two Blanks  \"\n"
+                                       "B-1-11 = 185000\n"
+                                       "F-1-8 = 1200\n"
+                                       "F-1-10 = \"12 typed\"\n"
+                                       "B-1-1 = X\n"
+                                       "client = 513\n"
+                                       "appraiser = 2\n"
+                                       "position = D-2-1\n";
+    std::string err;
+    ASSERT_EQ(run({root + "/in.txt", root + "/OUT.KOR"}, err), 0) << err;
+    ASSERT_EQ(load_report_detail("C:\\OUT.KOR"), load_ok);
+    EXPECT_EQ(value("A-1-1"), "Harbor Savings Bank");
+    EXPECT_EQ(value("C-1-1"), "The dwelling stands 18 feet from the side line.");
+    EXPECT_EQ(value("A-1-3"), "  Two Blanks  ");
+    EXPECT_EQ(value("B-1-11"), "       185000");
+    EXPECT_EQ(value("F-1-8"), "   1200.00");
+    EXPECT_EQ(value("F-1-10"), "12 typed");
+    EXPECT_EQ(value("B-1-1"), "X");
+    EXPECT_EQ(value("A-1-2"), "");
+    EXPECT_EQ(running_checksum % 255, loaded_header[127]);
+    EXPECT_EQ(loaded_header[12] | loaded_header[13] << 8, 513);
+    EXPECT_EQ(loaded_header[14], 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded_header + 18), 3),
+              std::string("D\x01\x00", 3));
+}
+
+TEST_F(Tool, RefusesWhatIsNotAValidDescription) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"A-1-1 = ok\nZ-1-1 = where\n", "in.txt:2: Z-1-1: no such field id"},
+        {"A-1-2 = 0123456789ABCDEF\n", "in.txt:1: A-1-2: the value has 16 characters"},
+        {"B-1-1 = XY\n", "in.txt:1: B-1-1: the value has 2 characters"},
+        {"B-1-21 = soon\n", "'soon' is not a number"},
+        {"B-1-21 = 12345678\n", "does not fit in 4 characters"},
+        {"A-1-1 = a\nA-1-1 = b\n", "in.txt:2: A-1-1: given twice"},
+        {"client = 70000\n", "a number 0-65535 is needed"},
+        {"position = A-9-1\n", "is no field id"},
+        {"   dangling\n", "in.txt:1: a continued line without a value"},
+        {"A-1-1 Harbor\n", "in.txt:1: expected 'field id = value'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::remove(root + "/OUT.KOR");
+        std::ofstream(root + "/in.txt") << c.text;
+        std::string err;
+        EXPECT_EQ(run({root + "/in.txt", root + "/OUT.KOR"}, err), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(root + "/OUT.KOR"));
+    }
+    std::ofstream(root + "/in.txt") << "A-1-1 = x\n";
+    std::string err;
+    EXPECT_EQ(run({root + "/in.txt", root + "/TOO-LONG-NAME.KOR"}, err), 2);
+    EXPECT_EQ(run({root + "/in.txt", root + "/OUT.KOR", root + "/in.txt"}, err), 2);
+    EXPECT_EQ(run({root + "/missing.txt", root + "/OUT.KOR"}, err), 1);
+    EXPECT_NE(err.find("cannot be read"), std::string::npos);
+}
+
+TEST_F(Tool, CustomPageFileShapesTheCustomValues) {
+    std::ofstream(root + "/KOR.FRM") << "\"Lot Size\",12,NUMBER\n\"Flood Zone\",3\n";
+    std::ofstream(root + "/in.txt") << "I-1-1 = 43560\nI-1-2 = AE\n";
+    std::string err;
+    ASSERT_EQ(run({root + "/in.txt", root + "/OUT.KOR", root + "/KOR.FRM"}, err), 0) << err;
+    ASSERT_EQ(load_report_detail("C:\\OUT.KOR"), load_ok);
+    EXPECT_EQ(value("I-1-1"), "       43560");
+    EXPECT_EQ(value("I-1-2"), "AE");
+    std::ofstream(root + "/in.txt") << "I-1-2 = ABCD\n";
+    EXPECT_EQ(run({root + "/in.txt", root + "/OUT2.KOR", root + "/KOR.FRM"}, err), 1);
+    EXPECT_NE(err.find("the field holds 3"), std::string::npos) << err;
+}
+
+// What the installation ships: the custom page, the product information
+// and the two reports built at build time.
+TEST_F(Tool, ShippedDataFiles) {
+    fs::copy_file(source_dir() + "/data/KOR.FRM", root + "/KOR.FRM");
+    load_form_file();
+    for (int k = 0; k < kCustomFields; ++k) {
+        const form_field& f = form_pages[kCustomPage].fields[k];
+        EXPECT_NE(field_type(f), UNDEFINED) << "custom field " << k;
+        EXPECT_GT(std::strlen(custom_label(k)), 0u) << "custom field " << k;
+    }
+
+    fs::copy_file(source_dir() + "/data/KOR_MAP.FMI", root + "/KOR_MAP.FMI");
+    char before[16];
+    std::strcpy(before, release_version);
+    std::strcpy(release_version, "1.63.??");
+    read_product_info();
+    EXPECT_STRNE(release_version, "1.63.??");
+    std::strcpy(release_version, before);
+
+    const std::string data = bin_dir() + "/../data";
+    plat::dosfs_map_drive('D', data);
+    ASSERT_EQ(load_report_detail("D:\\DEMO.KOR"), load_ok);
+    EXPECT_EQ(running_checksum % 255, loaded_header[127]);
+    EXPECT_EQ(loaded_header[18], 'A');
+    for (int p = 0; p < kPageCount; ++p) {
+        int filled = 0;
+        for (const form_field* f = form_pages[p].fields; !is_list_end(*f); ++f)
+            if (f->value[0]) ++filled;
+        EXPECT_GT(filled, 0) << "page " << p << " of DEMO.KOR is empty";
+    }
+    ASSERT_EQ(load_report_detail("D:\\DEFAULTS.KOR"), load_ok);
+    EXPECT_EQ(running_checksum % 255, loaded_header[127]);
+    EXPECT_FALSE(value("G-1-12").empty());
+}
+
+}  // namespace
