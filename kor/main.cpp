@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "form/product.h"
+#include "form/report.h"
 #include "launch/launch.h"
 #include "platform/keys.h"
 #include "platform/launch_block.h"
@@ -55,7 +57,9 @@ int main(int argc, char** argv) {
     }
     set_fatal_underline_cursor(true);
     attach_launch_block(plat::kKorModuleCode);
+    read_product_info();
     check_access();
+    set_report_saver(save_report);
     if (argc < 2) fatal_exit(0, "Loading Previous Program...");
 
     const char* report = argv[1];

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "form/product.h"
 #include "launch/launch.h"
 #include "platform/keys.h"
 #include "platform/launch_block.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     attach_launch_block(plat::kKorModuleCode);
+    read_product_info();
     check_access();
     get_return_command(g_return_command, sizeof g_return_command);
     if (argc < 2) leave(0, "");

@@ -449,6 +449,28 @@ TEST(Install, WritesEverythingAndKeepsWhatIsThere) {
         EXPECT_NE(e.path().filename().string().rfind(".tarvrun-", 0), 0u) << "left " << e.path();
 }
 
+TEST(Install, CopiesTheShippedDataFiles) {
+    TempDir t;
+    const std::string data = t.path + "/data";
+    fs::create_directories(data);
+    for (const ShippedFile& f : shipped_files()) std::ofstream(data + "/" + f.source) << f.source;
+    InstallContext ctx{t.path + "/inst", "/opt/korvale/bin", data};
+    std::ofstream((fs::create_directories(ctx.dir + "/DATA"), ctx.dir + "/DATA/DEMO.KOR")) << "mine";
+    InstallReport report;
+    std::string error;
+    ASSERT_TRUE(install(ctx, report, error)) << error;
+    EXPECT_EQ(slurp(ctx.dir + "/KOR.FRM"), "KOR.FRM");
+    EXPECT_EQ(slurp(ctx.dir + "/DEFAULT/DEFAULTS.KOR"), "DEFAULTS.KOR");
+    EXPECT_EQ(slurp(ctx.dir + "/DATA/DEMO.KOR"), "mine");  // never replaced
+    EXPECT_TRUE(report.missing.empty());
+
+    // Without the data the installation is still made, and says what it lacks.
+    InstallContext bare{t.path + "/bare", "/opt/korvale/bin", t.path + "/nowhere"};
+    ASSERT_TRUE(install(bare, report, error)) << error;
+    EXPECT_EQ(report.missing.size(), shipped_files().size());
+    EXPECT_TRUE(fs::is_regular_file(bare.dir + "/" + kIniName));
+}
+
 TEST(Install, DefaultDirectory) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");

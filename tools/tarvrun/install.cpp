@@ -234,6 +234,31 @@ const std::vector<InstallFile>& install_files() {
     return files;
 }
 
+const std::vector<ShippedFile>& shipped_files() {
+    static const std::vector<ShippedFile> files = {
+        {"KOR.FRM", "KOR.FRM"},
+        {"KOR_MAP.FMI", "KOR_MAP.FMI"},
+        {"FORM.HLP", "FORM.HLP"},
+        {"DEMO.KOR", "DATA/DEMO.KOR"},
+        {"DEFAULTS.KOR", "DEFAULT/DEFAULTS.KOR"},
+    };
+    return files;
+}
+
+namespace {
+bool read_whole(const std::string& path, std::string& out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+}  // namespace
+
 bool install(const InstallContext& ctx, InstallReport& report, std::string& error) {
     report = InstallReport{};
     if (ctx.dir.empty()) {
@@ -262,6 +287,25 @@ bool install(const InstallContext& ctx, InstallReport& report, std::string& erro
         std::string sub = path.substr(0, path.rfind('/'));
         if (!make_dirs(sub, error)) return false;
         switch (put_new_file(path, f.content(ctx), error)) {
+        case Put::created: report.created.push_back(path); break;
+        case Put::kept: report.kept.push_back(path); break;
+        case Put::failed: return false;
+        }
+    }
+    for (const ShippedFile& f : shipped_files()) {
+        std::string path = ctx.dir + "/" + f.path;
+        if (exists(path)) {
+            report.kept.push_back(path);
+            continue;
+        }
+        std::string content;
+        if (ctx.data_dir.empty() || !read_whole(ctx.data_dir + "/" + f.source, content)) {
+            report.missing.push_back(f.source);
+            continue;
+        }
+        std::string sub = path.substr(0, path.rfind('/'));
+        if (!make_dirs(sub, error)) return false;
+        switch (put_new_file(path, content, error)) {
         case Put::created: report.created.push_back(path); break;
         case Put::kept: report.kept.push_back(path); break;
         case Put::failed: return false;

@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/config.h"
@@ -84,6 +85,9 @@ InstallContext context_for(const std::string& dir) {
     ctx.dir = dir;
     ctx.bin_dir = own_program_dir();
     if (ctx.bin_dir.empty()) ctx.bin_dir = "/usr/local/bin";
+    // The build puts the data files beside bin/; TARV_DATA_DIR points elsewhere.
+    const char* data = std::getenv("TARV_DATA_DIR");
+    ctx.data_dir = data && *data ? std::string(data) : ctx.bin_dir + "/../data";
     return ctx;
 }
 
@@ -96,6 +100,9 @@ int run_init(const std::string& dir) {
     }
     for (const auto& p : report.created) std::printf("created %s\n", p.c_str());
     for (const auto& p : report.kept) std::printf("kept    %s\n", p.c_str());
+    for (const auto& p : report.missing)
+        std::fprintf(stderr, "tarvrun: the data file %s is not in %s (build the project first)\n",
+                     p.c_str(), context_for(dir).data_dir.c_str());
     return 0;
 }
 

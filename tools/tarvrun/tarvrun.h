@@ -25,7 +25,15 @@ std::string own_program_dir();
 struct InstallContext {
     std::string dir;       // the installation (host directory)
     std::string bin_dir;   // where kor and pkor are
+    std::string data_dir;  // the shipped data files (bin_dir/../data when built)
 };
+
+// A shipped data file and where it goes in the installation.
+struct ShippedFile {
+    const char* source;    // name in the data directory
+    const char* path;      // under the installation directory, '/' between directories
+};
+const std::vector<ShippedFile>& shipped_files();
 
 // One file of a new installation: its path under the installation directory
 // (DOS names, '/' between directories) and its contents.
@@ -40,6 +48,7 @@ std::string ini_text(const InstallContext& ctx);
 
 struct InstallReport {
     std::vector<std::string> created, kept;   // host paths
+    std::vector<std::string> missing;         // shipped files not found in data_dir
 };
 // Creates what is missing and never replaces what is there. False with a
 // one-line message when the directory cannot be written.
