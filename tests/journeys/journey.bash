@@ -19,10 +19,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# INNER_TERM (set before sourcing) is the TERM the programs see inside tmux.
 # start "<command line>": runs the command in an 80 x 25 pane; when it ends
 # the pane shows "[exited N]".
 start() {
-    tm new-session -d -x 80 -y 25 -s j "bash --norc --noprofile"
+    tm start-server \; set-option -g default-terminal "${INNER_TERM:-screen}" \; \
+        new-session -d -x 80 -y 25 -s j "bash --norc --noprofile"
     tm set-option -g status off
     tm set-option -g escape-time 10
     tm resize-window -t j -x 80 -y 25 2>/dev/null || true

@@ -1,12 +1,13 @@
-# kor on the command line of tarvrun; Alt-P (as Esc p, what a terminal sends)
-# hands over to pkor, whose F3 brings kor back on the same report.
+# kor on the command line of tarvrun, under TERM=tmux-256color; Alt-P hands
+# over to pkor, whose F3 brings kor back on the same report.
+INNER_TERM=tmux-256color
 source "$(dirname "$0")/journey.bash"
 INST="$WORK/inst"
 "$BIN/tarvrun" init "$INST" >/dev/null
 
 start "TARV_RUN_LOG='$WORK/runs.log' '$BIN/tarvrun' -C '$INST' kor SMITH.KOR"
 wait_for "Report SMITH.KOR"
-keys Escape p
+keys M-p
 wait_for "KORVALE Print"
 keys F3
 wait_for "Report SMITH.KOR"
