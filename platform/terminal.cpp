@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -321,7 +322,19 @@ void set_cursor_mode(int mode) {
 void show_notice() {
     set_cursor_mode(0);
     werase(stdscr);
-    mvwaddstr(stdscr, 0, 0, kTooSmall);  // wraps on a narrow window
+    // Broken at blanks so that the words stay whole on a narrow window.
+    const int width = COLS > 0 ? COLS : 1;
+    std::string_view rest(kTooSmall);
+    for (int row = 0; !rest.empty() && row < (LINES > 0 ? LINES : 1); ++row) {
+        size_t take = rest.size();
+        if (take > size_t(width)) {
+            size_t blank = rest.rfind(' ', size_t(width));
+            take = blank == std::string_view::npos || blank == 0 ? size_t(width) : blank;
+        }
+        mvwaddnstr(stdscr, row, 0, rest.data(), int(take));
+        rest.remove_prefix(take);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
     clearok(curscr, TRUE);
     wnoutrefresh(stdscr);
     doupdate();
