@@ -68,11 +68,14 @@ void* xmalloc(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     char msg[96];
     std::snprintf(msg, sizeof msg, "\a\r\nMemory allocation error.\r\nmalloc()=%u, size=%zu\n", 0u, size);
-    if (editor_active) {
-        if (g_save_addenda) g_save_addenda();
-        if (path_rebuilt()) save_with_retry();
-    }
+    save_before_fatal();
     fatal_exit(8, msg);
+}
+
+void save_before_fatal() {
+    if (!editor_active) return;
+    if (g_save_addenda) g_save_addenda();
+    if (path_rebuilt()) save_with_retry();
 }
 
 char* get_buf(size_t size) {

@@ -33,6 +33,9 @@ extern bool editor_active;
 
 // Never null: on exhaustion the report is saved (when editor_active) and the
 // program ends with code 8.
+// While the editor runs: saves the addenda and the report (with the retry
+// prompt) before a fatal end, so that the user's work survives it.
+void save_before_fatal();
 void* xmalloc(size_t size);
 // Frees *p when it is not null and sets it to null.
 template <typename T>

@@ -1,0 +1,142 @@
+// The shared text edit buffer: one string shown over the rows of a layout
+// (the flow table), with word wrap, run-over of upper segments and a shown
+// break hyphen, the cursor steps over it, and edit_text, the key loop that
+// every on-screen text of kor is edited with (form fields, the addendum line,
+// one-line prompts).
+//
+// The buffer is command_buf (screen/util.h): other code uses it as scratch
+// between edits. Change the text only through the primitives below or
+// INIT_TEXT, so that the layout follows the text.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "form/form.h"
+#include "screen/util.h"
+
+// ---- the buffer -------------------------------------------------------------
+
+inline char* const edit_buf = command_buf;
+constexpr int kEditBufSize = int(kCommandBufSize);  // 1000: at most 999 characters
+constexpr int kEditMaxIndex = 997;                   // insertions stop past this index
+constexpr int kEditHeld = 998;                       // the edits keep the text this long
+
+extern int edit_cursor;    // index in the text, 0 = before the first character
+extern int edit_capacity;  // characters the current layout may hold
+
+// ---- the layout -------------------------------------------------------------
+
+// Two screen rows of a layout. Lengths of 0 mean "no such segment"; a pair with
+// both 0 ends the table. The *_over members are display state.
+struct flow_pair {
+    uint8_t upper_row;
+    uint8_t upper_col;
+    int16_t upper_len;
+    int16_t upper_over;        // columns the upper text now runs past upper_len
+    int16_t upper_over_drawn;  // upper_over when the pair was last drawn
+    uint8_t lower_row;
+    uint8_t lower_col;
+    int16_t lower_len;
+    int16_t lower_over;        // columns the lower text runs past its end (last pair only)
+    uint8_t hyphen_shown;      // a break hyphen stands after the upper segment
+    int16_t lower_over_drawn;  // columns drawn past lower_col + lower_len last time
+};
+
+constexpr int kFlowPairs = 12;
+extern flow_pair flow_table[kFlowPairs];
+// Column up to which an upper segment may run on; 0 counts as 77.
+extern int right_margin;
+
+// Where the edit cursor stands on the screen. cur_pair is the pair after the
+// last one when the cursor lies beyond what the layout shows.
+extern int cur_row, cur_col, cur_pair, cur_seg;  // cur_seg: 0 upper, 1 lower
+
+// The layout of an addendum line and of one-line prompts (row changes).
+extern wrap_region line_layout;
+
+// Builds the flow table from a wrap region, sets edit_capacity and
+// right_margin. A layout that needs 12 pairs ends the program ("SCREEN_CONVERT:
+// Text field too large", exit code 2).
+void SCREEN_CONVERT(const wrap_region& w);
+
+// Loads the program's own text (nullptr: empty), cursor at 0, and draws it
+// whole. A text of 1000 characters or more is a fault of the caller: the
+// program ends with "INIT_TEXT: String too long" (exit code 2), after saving
+// the user's work when the editor runs.
+void INIT_TEXT(const char* text);
+// The same for text that came from outside (a file, a library entry): it is
+// cut to the layout's capacity and to 999 characters.
+void INIT_OUTSIDE_TEXT(const char* text);
+
+// Draws the text from the cursor's segment to the end of the layout, the
+// unused length as '_'. Unless `whole`, it stops when a key is waiting and
+// leaves text_drawn false.
+void redraw_text(bool whole);
+extern bool text_drawn;
+// Forgets the display state of every pair; the cursor goes to the start.
+void reset_layout();
+
+// Cursor steps; each returns whether it moved.
+bool step_forward();
+bool step_back();
+bool row_down();
+bool row_up();
+bool word_right();
+bool word_left();
+// The cursor is past what the layout shows, or on the text's NUL.
+bool at_text_end();
+// The cursor stands after the last segment: what is typed there is kept but
+// not shown.
+bool past_layout();
+// Puts the cursor on an index (clamped to the text); false when the layout
+// does not show that index (the cursor is then past the layout).
+bool set_edit_cursor(int index);
+
+// ---- buffer primitives ----------------------------------------------------------
+
+int edit_len();
+// After writing edit_buf by hand: lays the text out again and marks it as not
+// fully drawn.
+void text_changed();
+// Refuses (beep, 0) past index 997; a text longer than 997 first loses its
+// last character. 1 when inserted.
+int insert_char(int ch, int index);
+// Replaces the character at the index, or appends at the end of the text.
+int put_char_at_index(int ch, int index);
+void delete_at(int index);
+void delete_before(int index);
+// From the index up to the next space (or the end).
+void delete_word_at(int index);
+// The spaces starting at the index.
+void delete_spaces_at(int index);
+
+// ---- the key loop -----------------------------------------------------------------
+
+// Line mode: set by the addendum line editor while it runs.
+extern bool in_addendum;
+// -1, or the addendum line being edited when it is a tab ruler.
+extern int ruler_line;
+// Typing at a right or decimal tab stop: 0 off, -1 just ended (label still
+// shown), n > 0 with n - 1 characters typed there.
+extern int align_run;
+extern int align_decimal;
+// Line mode: the text reached edit_capacity; the loop ended without a key.
+extern bool line_full;
+
+// The window whose rows carry the line mode's labels ("Column: %2d" on the
+// top row, "Decimal"/"Right" on the bottom row).
+struct edit_frame {
+    int top, left, bottom, right;
+};
+extern edit_frame edit_window;
+
+// A stop of a ruler line without a tab.
+constexpr uint8_t kNoStop = 0xF9;
+
+// Edits the buffer from `start` until a key it does not handle, which it
+// pushes back (push_key) for the caller; single_line for one-line prompts.
+void edit_text(int start, bool single_line);
+
+// Insert (1) or overtype (0), kept in the launch block.
+int insert_mode();
+void set_insert_mode(int on);

@@ -1,0 +1,542 @@
+// The edit buffer and its layout. Every change of the text lays it out again
+// from the start (at most 999 characters over at most 22 segments): where
+// each character stands follows from the text and the flow table alone, so
+// the cursor steps and the display can never disagree. What was last drawn is
+// remembered per pair, so that columns a shorter text no longer uses are
+// cleared.
+#include <algorithm>
+#include <cstring>
+
+#include "addendum/edit_buffer.h"
+#include "addendum/hooks.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "screen/screen.h"
+
+int edit_cursor = 0;
+int edit_capacity = 0;
+flow_pair flow_table[kFlowPairs];
+int right_margin = 0;
+int cur_row = 0, cur_col = 0, cur_pair = 0, cur_seg = 0;
+wrap_region line_layout = {78, 14, 1, 78, 78, 0, 1, 0, 78};
+bool text_drawn = false;
+
+namespace {
+
+constexpr int kMaxSegs = 2 * kFlowPairs;
+constexpr int kLastCol = plat::kCols - 1;
+
+struct Seg {
+    int pair;
+    bool lower;
+    int row, c0;
+    int first, end;          // characters shown here: [first, end)
+    int fill_from, fill_to;  // columns shown as '_'
+    int over;                // upper: columns run past upper_len; lower: run-on columns
+    int short_end;           // lower: its end less the upper's run-over
+    bool hyphen;
+};
+
+Seg g_segs[kMaxSegs];
+int g_nsegs = 0;
+int g_pairs = 0;  // pairs in use; flow_table[g_pairs] ends the table
+int g_len = 0;
+// Where each index stands; -1: beyond what the layout shows.
+int8_t g_seg_of[kEditBufSize + 1];
+uint8_t g_row_of[kEditBufSize + 1];
+uint8_t g_col_of[kEditBufSize + 1];
+// Where the text would go on when it runs out of layout.
+int g_end_row = 0, g_end_col = 0;
+bool g_dirty = true;
+
+bool breaks_after(char c) { return c == ' ' || c == '-'; }
+
+[[noreturn]] void text_fault(const char* message) {
+    save_before_fatal();
+    fatal_exit(2, message);
+}
+
+void place(int index, int row, int col, int seg) {
+    g_seg_of[index] = int8_t(seg);
+    g_row_of[index] = uint8_t(row);
+    g_col_of[index] = uint8_t(std::clamp(col, 0, 255));
+}
+
+void sync_cursor() {
+    edit_cursor = std::clamp(edit_cursor, 0, g_len);
+    const int s = g_seg_of[edit_cursor];
+    if (s >= 0) {
+        cur_row = g_row_of[edit_cursor];
+        cur_col = g_col_of[edit_cursor];
+        cur_pair = g_segs[s].pair;
+        cur_seg = g_segs[s].lower ? 1 : 0;
+    } else {
+        cur_row = g_end_row;
+        cur_col = g_end_col;
+        cur_pair = g_pairs;
+        cur_seg = 0;
+    }
+}
+
+// The upper segment: text runs on past its end until a word ends there, or,
+// when the layout goes on in further pairs, until the right margin.
+// Returns false when the text ended inside it.
+bool lay_upper(int s, int& t, int limit) {
+    Seg& g = g_segs[s];
+    flow_pair& fp = flow_table[g.pair];
+    const int e = g.c0 + fp.upper_len;
+    int col = g.c0;
+    bool finished = false;
+    while (t < g_len) {
+        place(t, g.row, col, s);
+        ++t;
+        ++col;
+        if (col < e) continue;
+        if (breaks_after(edit_buf[t - 1]) || col >= limit) {
+            finished = true;
+            break;
+        }
+    }
+    g.end = t;
+    g.over = std::max(0, col - e);
+    fp.upper_over = int16_t(g.over);
+    if (finished) {
+        // A word cut at the margin shows where it goes on.
+        g.hyphen = t < g_len && !breaks_after(edit_buf[t - 1]) && !breaks_after(edit_buf[t]);
+        return true;
+    }
+    g.fill_from = col;
+    g.fill_to = e;
+    g_row_of[g_len] = uint8_t(g.row);
+    g_col_of[g_len] = uint8_t(col);
+    g_seg_of[g_len] = int8_t(s);
+    return false;
+}
+
+// The lower segment: at its end the text breaks after a space or '-' found
+// within 10 characters back (a longer word is cut); the last segment of the
+// layout has nowhere to send the text and lets it run on, in colour 9, up to
+// the margin. Returns false when the text ended inside it.
+bool lay_lower(int s, int& t, int run_limit) {
+    Seg& g = g_segs[s];
+    const flow_pair& fp = flow_table[g.pair];
+    const bool last = s == g_nsegs - 1;
+    g.short_end = std::max(g.c0, g.c0 + fp.lower_len - (fp.upper_len > 0 ? fp.upper_over : 0));
+    int end = g.short_end;
+    int col = g.c0;
+    if (!last && end <= g.c0) {  // the upper took every column
+        g.end = t;
+        return true;
+    }
+    for (;;) {
+        if (t >= g_len) break;
+        if (col >= end) {
+            if (last) {
+                if (col >= run_limit) {
+                    g.end = t;
+                    g.over = end - g.short_end;
+                    g_end_row = g.row;
+                    g_end_col = col;
+                    return true;
+                }
+                place(t, g.row, col, s);
+                ++t;
+                end = ++col;
+                continue;
+            }
+            int q = -1;
+            if (edit_buf[t] == ' ') {
+                q = t;  // a space at the line end takes no column
+            } else {
+                for (int k = t - 1; k >= std::max(g.first, t - 10); --k)
+                    if (breaks_after(edit_buf[k])) {
+                        q = k;
+                        break;
+                    }
+            }
+            if (q == t) {
+                place(t, g.row, col, s);
+                g.end = t;
+                ++t;
+            } else if (q >= 0) {
+                for (int k = q + 1; k < t; ++k) g_seg_of[k] = -1;
+                g.end = q + 1;
+                g.fill_from = g_col_of[q] + 1;
+                g.fill_to = end;
+                t = q + 1;
+            } else {
+                g.end = t;
+            }
+            return true;
+        }
+        place(t, g.row, col, s);
+        ++t;
+        ++col;
+    }
+    // The text ended here.
+    g.end = t;
+    g.over = end - g.short_end;
+    g.fill_from = col;
+    g.fill_to = end;
+    if (col < end || (last && col < run_limit)) {
+        place(g_len, g.row, col, s);
+    } else if (last) {
+        g_end_row = g.row;
+        g_end_col = col;
+    } else {
+        place(g_len, g_segs[s + 1].row, g_segs[s + 1].c0, s + 1);
+    }
+    return false;
+}
+
+void layout() {
+    edit_buf[kEditBufSize - 1] = 0;
+    g_len = int(strnlen(edit_buf, kEditBufSize - 1));
+    g_nsegs = 0;
+    g_pairs = 0;
+    for (int p = 0; p < kFlowPairs; ++p) {
+        flow_pair& fp = flow_table[p];
+        if (fp.upper_len <= 0 && fp.lower_len <= 0) break;
+        fp.upper_over = 0;
+        fp.lower_over = 0;
+        if (fp.upper_len > 0) g_segs[g_nsegs++] = Seg{p, false, fp.upper_row, fp.upper_col, 0, 0, 0, 0, 0, 0, false};
+        if (fp.lower_len > 0) g_segs[g_nsegs++] = Seg{p, true, fp.lower_row, fp.lower_col, 0, 0, 0, 0, 0, 0, false};
+        g_pairs = p + 1;
+    }
+    const int margin = right_margin ? right_margin : 77;
+    const bool continued = g_pairs > 1;
+    const int upper_limit = continued ? std::min(margin, kLastCol) : kLastCol;
+    const int run_limit = std::min(margin, plat::kCols);
+
+    std::fill(g_seg_of, g_seg_of + g_len + 1, int8_t(-1));
+    g_end_row = g_nsegs ? g_segs[0].row : 0;
+    g_end_col = g_nsegs ? g_segs[0].c0 : 0;
+    int t = 0;
+    int s = 0;
+    for (; s < g_nsegs; ++s) {
+        Seg& g = g_segs[s];
+        g.first = t;
+        const bool goes_on = g.lower ? lay_lower(s, t, run_limit) : lay_upper(s, t, upper_limit);
+        if (!goes_on) break;
+        if (s == g_nsegs - 1 && !g.lower) {
+            g_end_row = g.row;
+            g_end_col = g.c0 + flow_table[g.pair].upper_len + g.over;
+        }
+    }
+    // Segments the text does not reach show their usable length as '_'.
+    for (++s; s < g_nsegs; ++s) {
+        Seg& g = g_segs[s];
+        const flow_pair& fp = flow_table[g.pair];
+        g.first = g.end = g_len;
+        g.over = 0;
+        g.hyphen = false;
+        g.fill_from = g.c0;
+        if (g.lower) {
+            g.short_end = std::max(g.c0, g.c0 + fp.lower_len - (fp.upper_len > 0 ? fp.upper_over : 0));
+            g.fill_to = g.short_end;
+        } else {
+            g.fill_to = g.c0 + fp.upper_len;
+        }
+    }
+    for (int k = 0; k < g_nsegs; ++k)
+        if (g_segs[k].lower) flow_table[g_segs[k].pair].lower_over = int16_t(g_segs[k].over);
+    g_dirty = false;
+    sync_cursor();
+}
+
+void ensure_layout() {
+    if (g_dirty) layout();
+}
+
+void cell(int row, int col, int ch, int colour) {
+    if (row < 0 || row >= plat::kRows || col < 0 || col > kLastCol) return;
+    move_to(row, col);
+    put_char(ch, colour);
+}
+
+bool at_scrap_mark(int index) {
+    for (const scrap_mark& m : scrap_marks)
+        if (m.index >= 0 && m.index + pending_markers == index) return true;
+    return false;
+}
+
+void draw_segment(int s) {
+    Seg& g = g_segs[s];
+    flow_pair& fp = flow_table[g.pair];
+    for (int i = g.first; i < g.end; ++i) {
+        const int col = g_col_of[i];
+        int colour = 7;
+        if (at_scrap_mark(i)) colour = 5;
+        else if (g.lower && col >= g.short_end) colour = 9;  // more than the pair holds
+        cell(g.row, col, uint8_t(edit_buf[i]), colour);
+    }
+    for (int c = g.fill_from; c < g.fill_to; ++c) cell(g.row, c, '_', 6);
+    if (!g.lower) {
+        const int e = g.c0 + fp.upper_len;
+        if (g.hyphen) cell(g.row, e + g.over, '-', 6);
+        const int old_end = e + fp.upper_over_drawn + fp.hyphen_shown;
+        for (int c = e + g.over + (g.hyphen ? 1 : 0); c < old_end; ++c) cell(g.row, c, ' ', 11);
+        fp.upper_over_drawn = int16_t(g.over);
+        fp.hyphen_shown = g.hyphen ? 1 : 0;
+    } else {
+        const int full = g.c0 + fp.lower_len;
+        const int used_end = g.short_end + g.over;
+        for (int c = used_end; c < full + fp.lower_over_drawn; ++c) cell(g.row, c, ' ', 11);
+        fp.lower_over_drawn = int16_t(std::max(0, used_end - full));
+    }
+}
+
+bool key_waiting() { return peek_key() != 0 || plat::kbd_available(); }
+
+}  // namespace
+
+void text_changed() {
+    g_dirty = true;
+    text_drawn = false;
+}
+
+void SCREEN_CONVERT(const wrap_region& w) {
+    edit_capacity = w.cap;
+    for (flow_pair& p : flow_table) p = flow_pair{};
+    flow_pair& p0 = flow_table[0];
+    int free_row;
+    if (w.split < w.first_width) {
+        p0.upper_row = w.row;
+        p0.upper_col = w.col;
+        p0.upper_len = int16_t(std::max<int>(0, w.split));
+        p0.lower_row = uint8_t(w.row + 1);
+        p0.lower_col = w.col2;
+        p0.lower_len = int16_t(std::max(0, w.first_width - w.split));
+        free_row = w.row + 2;
+    } else {
+        p0.lower_row = w.row;
+        p0.lower_col = w.col;
+        p0.lower_len = int16_t(std::max<int>(0, w.first_width));
+        free_row = w.row + 1;
+    }
+    right_margin = w.col2 + w.half_width + 5;
+    int remaining = w.cap - (p0.upper_len + p0.lower_len);
+    int used = 1;
+    while (remaining > 0 && used < kFlowPairs) {
+        flow_pair& p = flow_table[used];
+        const int half = std::max<int>(0, w.half_width);
+        p.upper_row = uint8_t(free_row);
+        p.upper_col = w.col2;
+        p.upper_len = int16_t(std::min(half, remaining));
+        remaining -= p.upper_len;
+        p.lower_row = uint8_t(free_row + 1);
+        p.lower_col = w.col2;
+        p.lower_len = int16_t(std::min(half, remaining));
+        remaining -= p.lower_len;
+        free_row += 2;
+        ++used;
+    }
+    if (used == kFlowPairs) text_fault("SCREEN_CONVERT: Text field too large");
+    edit_cursor = 0;
+    text_changed();
+    layout();
+}
+
+namespace {
+void load_text(const char* src, size_t n) {
+    std::memmove(edit_buf, src, n);
+    edit_buf[n] = 0;
+    edit_cursor = 0;
+    text_changed();
+    layout();
+    redraw_text(true);
+}
+}  // namespace
+
+void INIT_TEXT(const char* text) {
+    const char* src = text ? text : "";
+    const size_t n = strnlen(src, kEditBufSize);
+    if (n + 1 > size_t(kEditBufSize)) text_fault("INIT_TEXT: String too long");
+    load_text(src, n);
+}
+
+void INIT_OUTSIDE_TEXT(const char* text) {
+    const char* src = text ? text : "";
+    size_t limit = kEditBufSize - 1;
+    if (edit_capacity > 0 && size_t(edit_capacity) < limit) limit = size_t(edit_capacity);
+    load_text(src, strnlen(src, limit));
+}
+
+void redraw_text(bool whole) {
+    ensure_layout();
+    const plat::CursorState shape = plat::video_cursor();
+    set_cursor_shape(15, 0);
+    const int from = g_seg_of[edit_cursor] >= 0 ? g_seg_of[edit_cursor] : g_nsegs;
+    bool complete = true;
+    for (int s = 0; s < g_nsegs; ++s) {
+        if (!whole && s > from && key_waiting()) {
+            complete = false;
+            break;
+        }
+        draw_segment(s);
+    }
+    text_drawn = complete;
+    set_cursor_shape(shape.start_line, shape.end_line);
+    set_cursor(cur_row, cur_col);
+}
+
+void reset_layout() {
+    for (flow_pair& p : flow_table) {
+        p.upper_over = p.upper_over_drawn = 0;
+        p.lower_over = p.lower_over_drawn = 0;
+        p.hyphen_shown = 0;
+    }
+    edit_cursor = 0;
+    g_dirty = true;
+    layout();
+}
+
+// ---- cursor steps -------------------------------------------------------------
+
+bool set_edit_cursor(int index) {
+    ensure_layout();
+    edit_cursor = index;
+    sync_cursor();
+    return g_seg_of[edit_cursor] >= 0;
+}
+
+bool past_layout() {
+    ensure_layout();
+    return g_seg_of[edit_cursor] < 0;
+}
+
+bool at_text_end() {
+    ensure_layout();
+    return g_seg_of[edit_cursor] < 0 || edit_buf[edit_cursor] == 0;
+}
+
+bool step_forward() {
+    ensure_layout();
+    if (edit_cursor >= g_len || g_seg_of[edit_cursor + 1] < 0) return false;
+    ++edit_cursor;
+    sync_cursor();
+    return true;
+}
+
+bool step_back() {
+    ensure_layout();
+    if (edit_cursor <= 0) return false;
+    --edit_cursor;
+    sync_cursor();
+    return true;
+}
+
+bool row_down() {
+    ensure_layout();
+    const int r0 = cur_row, c0 = cur_col;
+    bool moved = false;
+    while (step_forward()) {
+        moved = true;
+        if (cur_row == r0 + 1 && cur_col >= c0) break;
+        if (cur_row >= r0 + 2) {
+            step_back();
+            break;
+        }
+    }
+    return moved;
+}
+
+bool row_up() {
+    ensure_layout();
+    const int r0 = cur_row, c0 = cur_col;
+    bool moved = false;
+    while (step_back()) {
+        moved = true;
+        if (cur_row == r0 - 1 && cur_col <= c0) break;
+        if (cur_row <= r0 - 2) {
+            step_forward();
+            break;
+        }
+    }
+    return moved;
+}
+
+namespace {
+bool blank_at(int index) { return index >= 0 && is_blank(uint8_t(edit_buf[index])); }
+}  // namespace
+
+bool word_right() {
+    bool moved = false;
+    while (!at_text_end() && !blank_at(edit_cursor) && step_forward()) moved = true;
+    while (!at_text_end() && blank_at(edit_cursor) && step_forward()) moved = true;
+    return moved;
+}
+
+bool word_left() {
+    ensure_layout();
+    bool moved = false;
+    if (blank_at(edit_cursor) || blank_at(edit_cursor - 1))
+        while (edit_cursor > 0 && blank_at(edit_cursor - 1) && step_back()) moved = true;
+    while (edit_cursor > 0 && !blank_at(edit_cursor - 1) && step_back()) moved = true;
+    return moved;
+}
+
+// ---- buffer primitives ------------------------------------------------------------
+
+int edit_len() {
+    edit_buf[kEditBufSize - 1] = 0;
+    return int(strnlen(edit_buf, kEditBufSize - 1));
+}
+
+int insert_char(int ch, int index) {
+    if (index < 0 || index > kEditMaxIndex) {
+        beep();
+        return 0;
+    }
+    int len = edit_len();
+    if (len > kEditMaxIndex) {
+        len = kEditMaxIndex;
+        edit_buf[len] = 0;
+    }
+    index = std::min(index, len);
+    std::memmove(edit_buf + index + 1, edit_buf + index, size_t(len - index + 1));
+    edit_buf[index] = char(ch);
+    text_changed();
+    return 1;
+}
+
+int put_char_at_index(int ch, int index) {
+    if (index < 0) return 0;
+    const int len = edit_len();
+    if (index >= len) return insert_char(ch, len);
+    edit_buf[index] = char(ch);
+    text_changed();
+    return 1;
+}
+
+namespace {
+void remove_range(int from, int to) {
+    const int len = edit_len();
+    if (from < 0 || from >= to || from >= len) return;
+    to = std::min(to, len);
+    std::memmove(edit_buf + from, edit_buf + to, size_t(len - to + 1));
+    text_changed();
+}
+}  // namespace
+
+void delete_at(int index) { remove_range(index, index + 1); }
+
+void delete_before(int index) {
+    if (index > 0) delete_at(index - 1);
+}
+
+void delete_word_at(int index) {
+    const int len = edit_len();
+    if (index < 0) return;
+    int end = index;
+    while (end < len && edit_buf[end] != ' ') ++end;
+    remove_range(index, end);
+}
+
+void delete_spaces_at(int index) {
+    const int len = edit_len();
+    if (index < 0) return;
+    int end = index;
+    while (end < len && edit_buf[end] == ' ') ++end;
+    remove_range(index, end);
+}
