@@ -6,12 +6,17 @@ INST="$WORK/inst"
 "$BIN/tarvrun" init "$INST" >/dev/null
 
 start "TARV_RUN_LOG='$WORK/runs.log' '$BIN/tarvrun' -C '$INST' kor SMITH.KOR"
-wait_for "Report SMITH.KOR"
+wait_for "A-1-1"
+keys F1
+wait_for "Please Make a Selection"
 keys M-p
 wait_for "KORVALE Print"
 keys F3
-wait_for "Report SMITH.KOR"
+wait_for "A-1-1"
+screen | grep -q "SMITH" || fail "kor came back on another report"
 keys F3
+wait_for "Are you sure"
+keys y
 wait_for "KORVALE File Selector"
 keys Escape
 wait_for "[exited 0]"

@@ -1,6 +1,5 @@
-# The file selector starts a new report in the form program, F3 comes back,
-# Alt-P goes through the print program and back, Esc leaves with the
-# terminal restored.
+# The file selector starts a new report in the form program, F3 saves it
+# and comes back, a bad name is refused, Q leaves with the terminal restored.
 source "$(dirname "$0")/journey.bash"
 INST="$WORK/inst"
 "$BIN/tarvrun" init "$INST" >/dev/null
@@ -11,17 +10,20 @@ keys n
 wait_for "name"
 text "jones"
 keys Enter
-wait_for "Report JONES.KOR"
-screen | grep -qF 'C:\DATA\JONES.KOR' || fail "the report path is not shown"
+wait_for "A-1-1"
+wait_for "JONES"
 keys F3
+wait_for "Are you sure"
+keys y
 wait_for "KORVALE File Selector"
+[ -f "$INST/DATA/JONES.KOR" ] || fail "the new report was not saved"
 # A DOS 8.3 name only: a bad one is refused and nothing starts.
 keys n
 wait_for "name"
 text "bad*name"
 keys Enter
 sleep 0.3
-screen | grep -q "Report BAD" && fail "a bad name was accepted"
+screen | grep -q "A-1-1" && fail "a bad name was accepted"
 keys Escape
 sleep 0.2
 keys Escape

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -76,12 +77,22 @@ ProgramRun run(const char* program, const std::vector<std::string>& args, const 
     argv.push_back(nullptr);
     pid_t pid;
     ProgramRun r;
-    if (::posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return r;
+    // Drive C: is the working directory: reports the program saves land in a
+    // directory of the test's own.
+    char dir_tmpl[] = "/tmp/tarv-drive-XXXXXX";
+    const std::string drive = ::mkdtemp(dir_tmpl);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, drive.c_str());
+    const int spawned = ::posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return r;
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.log = slurp(log_tmpl);
     ::unlink(log_tmpl);
+    std::filesystem::remove_all(drive);
     return r;
 }
 
@@ -138,7 +149,7 @@ TEST(Handshake, AccessBitTwoLetsTheProgramsRun) {
     for (uint8_t flags : {uint8_t(1), uint8_t(4)}) {
         Block b;
         b.p[lb::kHeadSize + lb::kAccessFlags] = flags;
-        ProgramRun r = run("kor", {"JONES.KOR"}, "F3", b.path);
+        ProgramRun r = run("kor", {"JONES.KOR"}, "F3 Y", b.path);
         EXPECT_EQ(r.code, 0) << int(flags);
         EXPECT_EQ(b.command(lb::kNextCommand), "picker.exe");
     }
@@ -148,16 +159,16 @@ TEST(HandOff, KorLeavesForTheFileSelectorOrThePrintProgram) {
     {
         Block b;
         std::memcpy(b.p, "old command that is longer", 27);
-        ProgramRun r = run("kor", {"JONES.KOR"}, "F3", b.path);
+        ProgramRun r = run("kor", {"JONES.KOR"}, "F3 Y", b.path);
         EXPECT_EQ(r.code, 0);
-        EXPECT_NE(r.log.find("JONES.KOR"), std::string::npos);
+        EXPECT_NE(r.log.find("JONES"), std::string::npos);
         // "picker.exe", its NUL and a second NUL; what lies behind is untouched.
         EXPECT_EQ(std::memcmp(b.p, "picker.exe\0\0that is longer", 27), 0);
     }
     {
         Block b;
         b.p[lb::kHeadSize + lb::kUseChooser] = 1;
-        run("kor", {"JONES.KOR"}, "F3", b.path);
+        run("kor", {"JONES.KOR"}, "F3 Y", b.path);
         EXPECT_EQ(b.command(lb::kNextCommand), "chooser.exe");
     }
     {
@@ -169,7 +180,7 @@ TEST(HandOff, KorLeavesForTheFileSelectorOrThePrintProgram) {
         std::strcpy(reinterpret_cast<char*>(d + lb::prog_drive(2)), "C:");
         std::strcpy(reinterpret_cast<char*>(d + lb::prog_dir(2)), "\\BIN\\");
         std::strcpy(reinterpret_cast<char*>(d + lb::prog_name(2)), "PKOR");
-        EXPECT_EQ(run("kor", {"JONES.KOR"}, "Alt-P", b.path).code, 0);
+        EXPECT_EQ(run("kor", {"JONES.KOR"}, "F1 Alt-P", b.path).code, 0);
         EXPECT_EQ(b.command(lb::kNextCommand), "C:\\BIN\\PKOR JONES.KOR");
         EXPECT_EQ(b.command(lb::kReturnCommand), "C:\\BIN\\KOR JONES.KOR");
         // pkor keeps the return command and hands it back as the next one.

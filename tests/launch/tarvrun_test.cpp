@@ -570,9 +570,11 @@ TEST(TarvrunProgram, RunsTheFormProgramAndCleansUp) {
                       screens = t.path + "/screens.log";
     fs::create_directories(runtime);
     ::chmod(runtime.c_str(), 0700);
-    // kor leaves with F3 for the file selector, where q ends the session.
+    // kor leaves with F3 (and Y to its question) for the file selector, where
+    // q ends the session: one script shared by the programs of the run.
+    t.file("keys", "F3 Y q");
     Exit r = run_tarvrun({"-C", t.path + "/inst", "kor", "SMITH.KOR"},
-                         {"TARV_HEADLESS=1", "TARV_KEYS=F3 q", "XDG_RUNTIME_DIR=" + runtime,
+                         {"TARV_HEADLESS=1", "TARV_KEYS_FILE=" + t.path + "/keys", "XDG_RUNTIME_DIR=" + runtime,
                           "TARV_RUN_LOG=" + log, "TARV_SCREEN_LOG=" + screens});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(t.path + "/inst/" + kIniName));   // created on first use

@@ -1,0 +1,86 @@
+// The form editor: the page loop, painting a page, the field loop with its
+// key dispatch and the end-of-page question, editing by field type, and the
+// confirmation dialogues and the save command that the editor and the
+// selection menu share.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "form/form.h"
+
+// ---- editor state (kept for the whole run) ---------------------------------
+
+extern int current_page;     // 0..12, the page shown
+extern int field_limit;      // one past the last stoppable field of the page
+extern int resume_field;     // where edit_page resumes on the page left, -1 none
+extern int edit_position;    // where the next text editing starts in the field
+extern bool save_on_exit;    // the report is saved when kor leaves
+extern uint8_t autosave_countdown;  // page entries left before the next automatic save
+extern bool review_view_only;       // the review prompt chose to view the analysis
+extern bool in_addendum_writer;     // chooses the zap prompt's text
+
+constexpr int kEntryCopies = 10;
+constexpr int kEntryCopySize = 101;
+// Copy 0: the current field's value when it was entered; for a group head,
+// copies 1.. hold its further boxes.
+extern char entry_copy[kEntryCopies][kEntryCopySize];
+
+// The report named on the command line, as given (at most an 8.3 name).
+constexpr size_t kReportNameSize = 13;
+extern char report_name[kReportNameSize];
+void set_report_name(const char* name);
+// 1 when the first eight characters of the name are DEFAULTS (any case).
+int is_defaults_report(const char* name);
+// report_path for the report: DEFPATH for DEFAULTS, else DATPATH. 0 done.
+int build_report_path();
+
+// ---- page loop and field loop ------------------------------------------------
+
+int edit_form(int start_letter, int single_section, int menu_flag);
+void draw_page(const form_text* texts, form_field* fields, wrap_region* wraps);
+// The key that left the page; -1: go to the previous page.
+int edit_page(form_field* fields, wrap_region* wraps, int menu_flag);
+// The field to continue at, or -1 to leave the page (key may be replaced).
+int page_end_prompt(int& key);
+int next_in_row(const form_field* fields);
+int prev_in_row(const form_field* fields);
+
+// A field can take the cursor.
+bool stoppable(const form_field& f);
+// The region a text field is shown in: wraps[region], or wraps[0] filled from
+// the field for a single-line field.
+wrap_region& field_region(const form_field& f, wrap_region* wraps);
+// The empty layout of a region: underscores with '+' and '-' row marks.
+void draw_region_empty(const wrap_region& r);
+// Empties every value of the page; COMPUTED fields get their zero.
+void zap_page(form_field* fields);
+
+// ---- editing by field type -----------------------------------------------------
+
+// Lets field i take input; returns the key that ended it.
+int edit_field(form_field* fields, wrap_region* wraps, int i);
+// Boxes in the group whose head is i: 1 + its OPTION boxes; 0 for a HOT_BOX.
+int group_size(const form_field* fields, int head);
+int group_key_handler(form_field* fields, wrap_region* wraps, int head, int key, int n);
+const char* group_key_set(int region);
+
+// Fields that F6 keeps together as one document.
+struct DocumentGroup {
+    char letter;
+    int page;
+    int first;
+    int count;
+};
+// The group that starts at the field, or a group of one.
+DocumentGroup document_group(int letter, int page, int field);
+
+// ---- dialogues and saving ---------------------------------------------------------
+
+int exit_warning();
+int zap_prompt();
+int scan_prompt();
+int review_prompt();
+// The review program's result file beside the report (DATPATH, ".$R$").
+void review_marker_path(char* out, size_t size);
+// Report and addendum file; row 24 blanked. 0 saved, nonzero given up.
+int save_command();

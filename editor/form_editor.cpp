@@ -1,0 +1,541 @@
+// The page loop, painting a page, the field loop and the end-of-page
+// question.
+#include <cstdio>
+#include <cstring>
+
+#include "editor/editor.h"
+#include "editor/later_hooks.h"
+#include "editor/text_bridge.h"
+#include "form/report.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/launch_block.h"
+#include "screen/screen.h"
+
+namespace k = plat::key;
+
+int current_page = 0;
+int field_limit = 0;
+int resume_field = -1;
+int edit_position = 0;
+bool save_on_exit = true;
+uint8_t autosave_countdown = 0;
+char entry_copy[kEntryCopies][kEntryCopySize];
+
+namespace {
+
+constexpr int kAltC = k::alt('c'), kAltE = k::alt('e'), kAltI = k::alt('i'), kAltM = k::alt('m'),
+              kAltR = k::alt('r'), kAltZ = k::alt('z'), kAltH = k::alt('h'), kAltX = k::alt('x'),
+              kAltO = k::alt('o');
+
+bool one_of(int key, std::initializer_list<int> keys) {
+    for (int x : keys)
+        if (x == key) return true;
+    return false;
+}
+
+bool in_first_group(int page) { return page >= 0 && page < 7; }
+
+int autosave_setting() {
+    const uint8_t* d = launch_data();
+    return d ? d[plat::lb::kAutosaveCount] : 0;
+}
+
+void blank(int row, int col, int count, int colour) {
+    char spaces[81];
+    if (count > 80) count = 80;
+    std::memset(spaces, ' ', size_t(count));
+    spaces[count] = 0;
+    put_text(row, col, spaces, colour);
+}
+
+// The report's name without its extension, ending at column 79.
+void put_report_name() {
+    char base[kReportNameSize];
+    str_copy(base, sizeof base, report_name);
+    if (char* dot = std::strchr(base, '.')) *dot = 0;
+    put_text(0, 80 - int(std::strlen(base)), base, 5);
+}
+
+void put_field_id(int field) {
+    char id[40];
+    std::snprintf(id, sizeof id, "%c-%d-%d", current_letter, page_in_section + 1, field + 1);
+    blank(0, 0, 10, 4);
+    put_text(0, 0, id, 4);
+}
+
+int skip_forward(const form_field* fields, int i) {
+    while (!is_list_end(fields[i]) && !stoppable(fields[i])) ++i;
+    return i;
+}
+
+void put_label(const form_field& f, int colour) {
+    if (f.label_text && f.label_text[0]) put_text(f.label_row, f.label_col, f.label_text, colour);
+}
+
+void autosave() {
+    if (autosave_countdown) {
+        --autosave_countdown;
+        return;
+    }
+    const int every = autosave_setting();
+    if (!every) return;
+    autosave_countdown = uint8_t(every - 1);
+    save_addenda();
+    if (build_report_path() == 0) save_with_retry();
+}
+
+void draw_frame(const form_page& p) {
+    const form_line& box = p.lines[0];
+    draw_box(box.a, box.b, box.c, box.d);
+    int dividers = p.letter == 'G' ? 2 : p.letter == 'H' ? 3 : 0;
+    for (int n = 1; n <= dividers && n < p.line_count; ++n) {
+        const form_line& l = p.lines[n];
+        draw_divider(l.a, l.b, l.c, l.d);
+    }
+}
+
+bool is_group_type(int t) {
+    return t == HOT_BOX || t == CHECK || t == CHECK_TEXT || t == OPTION || t == MENU;
+}
+
+// The head of the group a field belongs to (an OPTION box's head).
+int group_head(const form_field* fields, int i) {
+    while (i > 0 && field_type(fields[i]) == OPTION) --i;
+    return i;
+}
+
+void fill_entry_copies(const form_field* fields, int i) {
+    for (auto& c : entry_copy) c[0] = 0;
+    if (fields[i].value) str_copy(entry_copy[0], kEntryCopySize, fields[i].value);
+    for (int b = 1; b < kEntryCopies && field_type(fields[i + b]) == OPTION; ++b) {
+        const char* v = fields[i + b].value;
+        entry_copy[b][0] = v ? v[0] : 0;
+        entry_copy[b][1] = 0;
+    }
+}
+
+void status_word(const form_field& f, int field) {
+    char id[40];
+    std::snprintf(id, sizeof id, "%c-%d-%d", current_letter, page_in_section + 1, field + 1);
+    const int addendum = addendum_status(id);
+    if (addendum >= 0) {
+        put_text(24, 74, "ADDEND", addendum ? 1 : 2);
+        return;
+    }
+    const char* word = "CHECK ";
+    switch (field_type(f)) {
+    case TEXT: word = " TEXT "; break;
+    case NUMBER: word = "NUMBER"; break;
+    case ADJUST: word = "ADJUST"; break;
+    case CODE: word = " CODE "; break;
+    case RIGHTTEXT: word = " RTEXT"; break;
+    default: break;
+    }
+    put_text(24, 74, word, 1);
+}
+
+}  // namespace
+
+bool stoppable(const form_field& f) {
+    const int t = field_type(f);
+    return t != OPTION && t != COMPUTED && t != DISPLAY && t != UNDEFINED;
+}
+
+wrap_region& field_region(const form_field& f, wrap_region* wraps) {
+    if (f.region) return wraps[f.region];
+    wrap_region& w = wraps[0];
+    w = wrap_region{f.len, f.row, f.col, f.len, f.len, f.row, f.col, f.len, f.len};
+    return w;
+}
+
+void draw_region_empty(const wrap_region& r) {
+    set_cursor(r.row, r.col);
+    draw_underline(r.first_width < r.split ? r.first_width : r.split);
+    int row = r.row;
+    if (r.split < r.first_width) {
+        ++row;
+        put_char_at(row, r.col2 - 1, '+', 6);
+        move_to(row, r.col2);
+        draw_underline(r.first_width - r.split);
+    }
+    int left = r.cap - r.first_width;
+    bool minus = true;
+    while (left > 0 && r.half_width > 0 && row < 24) {
+        ++row;
+        put_char_at(row, r.col2 - 1, minus ? '-' : '+', 6);
+        const int n = left < r.half_width ? left : r.half_width;
+        move_to(row, r.col2);
+        draw_underline(n);
+        left -= n;
+        minus = !minus;
+    }
+}
+
+void zap_page(form_field* fields) {
+    for (int i = 0; !is_list_end(fields[i]); ++i) {
+        form_field& f = fields[i];
+        if (!f.value) continue;
+        if (field_type(f) == COMPUTED)
+            format_number(0.0, f.value, f.len, f.fmt, f.ftype);
+        else
+            f.value[0] = 0;
+    }
+}
+
+void draw_page(const form_text* texts, form_field* fields, wrap_region* wraps) {
+    set_cursor_shape(15, 0);
+    int count = 0;
+    while (!is_list_end(fields[count])) ++count;
+    while (count > 0 && !stoppable(fields[count - 1])) --count;
+    field_limit = count;
+    put_report_name();
+    for (const form_text* t = texts; t && t->attr != kListEnd; ++t)
+        if (t->content) put_text(t->row, t->col, t->content, t->attr);
+
+    for (int i = 0; !is_list_end(fields[i]); ++i) {
+        form_field& f = fields[i];
+        put_label(f, 4);
+        const int type = field_type(f);
+        switch (type) {
+        case HOT_BOX:
+        case CHECK:
+        case CHECK_TEXT:
+        case OPTION:
+        case MENU: {
+            const bool empty = !f.value || !f.value[0];
+            if (empty)
+                put_char_at(f.row, f.col, '_', 6);
+            else
+                put_text(f.row, f.col, f.value, 7);
+            if ((type == CHECK || type == CHECK_TEXT) && !empty && std::strlen(f.value) > 1) {
+                // A free text stands for the whole group.
+                int last = i;
+                while (field_type(fields[last + 1]) == OPTION) ++last;
+                const int from = f.col + int(std::strlen(f.value));
+                if (fields[last].col >= from) {
+                    move_to(f.row, from);
+                    draw_underline(fields[last].col - from + 1);
+                }
+                i = last;
+            }
+            break;
+        }
+        case COMPUTED:
+        case DISPLAY: {
+            const int colour = f.fmt & 0x0F;
+            move_to(f.row, f.col);
+            put_chars(f.len, '_', colour);
+            if (f.value) put_text_n(f.row, f.col, f.value, colour, f.len);
+            break;
+        }
+        case TEXT:
+        case NUMBER:
+        case ADJUST:
+        case CODE:
+        case RIGHTTEXT: {
+            wrap_region& r = field_region(f, wraps);
+            draw_region_empty(r);
+            if (f.value) load_region_text(r, f.value);
+            break;
+        }
+        case UNDEFINED:
+            break;
+        default:
+            plat::deferred_write("Error - draw_page/ftype bad.\r\n");
+            break;
+        }
+    }
+    set_cursor_shape(0, 7);
+}
+
+int next_in_row(const form_field* fields) {
+    int count = 0;
+    while (!is_list_end(fields[count])) ++count;
+    const int cur = current_field;
+    if (cur < 0 || cur >= count) return cur;
+    for (int n = 1; n <= count; ++n) {
+        const int j = (cur + n) % count;
+        if (stoppable(fields[j]) && fields[j].row == fields[cur].row) return j;
+    }
+    return cur;
+}
+
+int prev_in_row(const form_field* fields) {
+    const int cur = current_field;
+    if (cur < 0 || field_limit <= 0 || cur >= field_limit) return cur;
+    int j = cur == 0 ? field_limit - 1 : cur - 1;
+    for (int n = 0; n < field_limit; ++n) {
+        if (stoppable(fields[j]) && fields[j].row == fields[cur].row) return j;
+        j = j == 0 ? field_limit - 1 : j - 1;
+    }
+    return cur;
+}
+
+int page_end_prompt(int& key) {
+    if (key == k::F3 && !save_on_exit) {
+        if (exit_warning()) return -1;
+        save_on_exit = true;
+        return current_field;
+    }
+    if (key == kAltZ) return zap_prompt() ? -1 : current_field;
+    int result;
+    for (;;) {
+        put_text(24, 0, key == k::F3 ? "Are you sure <Y/N>? Y" : "Are these OK <Y/N>? Y", 5);
+        set_cursor(24, 20);
+        int c = get_key();
+        if (c == k::Enter) c = 'Y';
+        if (c < 128) c = to_upper_ascii(c);
+        if (c == 'Y') {
+            result = -1;
+        } else if (one_of(c, {'N', k::ctrl('x'), k::F9, k::Down})) {
+            result = 0;
+        } else if (one_of(c, {k::ctrl('e'), k::F5, k::Up})) {
+            result = field_limit > 0 ? field_limit - 1 : 0;
+        } else if (c >= '0' && c <= '9') {
+            result = (c - '0') * field_limit / 10;
+        } else if (one_of(c, {k::F1, k::F3, k::shift_fn(1), k::PgUp, k::PgDn})) {
+            key = c;
+            result = -1;
+        } else if (c == k::F10) {
+            key = k::Esc;
+            result = -1;
+        } else if ((c >= 'A' && c <= 'E') || c == current_letter) {
+            key = c;
+            result = -1;
+        } else if (c == k::F2) {
+            save_command();
+            continue;
+        } else if (c == kAltH) {
+            view_screen_file("FORM.HLP", 7);
+            continue;
+        } else {
+            continue;
+        }
+        break;
+    }
+    blank(24, 0, 22, 11);
+    return result;
+}
+
+int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
+    int start;
+    if (entry_field != -1) {
+        start = entry_field;
+        entry_field = -1;
+    } else if (current_field != -1 && resume_field != -1) {
+        start = resume_field;
+        resume_field = -1;
+    } else {
+        start = 0;
+    }
+    current_field = -1;
+    int key = 0;
+    if (start < 0) return key;
+    {
+        // Never start past the end of the list.
+        int count = 0;
+        while (!is_list_end(fields[count])) ++count;
+        if (start > count) start = count;
+    }
+
+    // The leaving steps; -1 leaves the page, else the field to enter.
+    auto leave = [&](int target) -> int {
+        if (current_field >= 0) put_label(fields[current_field], 4);
+        int t = leave_handler(fields, target, key);
+        if (t != current_field) release_document_marks();
+        if (t == -2) {
+            t = -1;
+            key = -1;
+        }
+        if (t == -1 && !one_of(key, {k::F1, k::shift_fn(1), k::F4, -1, k::PgUp, k::PgDn}))
+            t = page_end_prompt(key);
+        if (t == -1) return -1;
+        return skip_forward(fields, t);
+    };
+
+    int i = skip_forward(fields, start);
+    int previous = -1;
+    for (;;) {
+        // Entering field i.
+        i = enter_handler(fields, i, key);
+        put_field_id(i);
+        if (is_list_end(fields[i])) {
+            current_field = i;
+            const int t = leave(-1);
+            if (t == -1) return key;
+            previous = current_field;
+            i = t;
+            continue;
+        }
+        if (previous >= 0 && field_type(fields[previous]) == CHECK_TEXT && fields[previous].value &&
+            std::strlen(fields[previous].value) > 1)
+            blank(24, 0, 22, 11);
+        const bool group_again = i == current_field && field_type(fields[i + 1]) == OPTION;
+        if (!group_again) fill_entry_copies(fields, i);
+        if (i != current_field) edit_position = 0;
+        current_field = i;
+        form_field& f = fields[i];
+        put_label(f, 5);
+        const int type = field_type(f);
+        if (type == OPTION || type == COMPUTED || type == DISPLAY) {
+            if (f.value) put_text(f.row, f.col, f.value, type == OPTION ? 7 : (f.fmt & 0x0F));
+            previous = i;
+            const int t = leave(i + 1);
+            if (t == -1) return key;
+            i = t;
+            continue;
+        }
+        status_word(f, i);
+        if (menu_flag) put_text(24, 10, "MENU", 1);
+
+        // Input, re-entering without the leave handler where a key asks so.
+        for (;;) {
+            key = edit_field(fields, wraps, i);
+            const bool no_function = one_of(key, {kAltO, k::alt_digit(1), k::alt_digit(2),
+                                                  k::alt_digit(3), k::alt_digit(4),
+                                                  k::alt_digit(5), k::alt_digit(6)});
+            if (key != k::F6 && key != kAltX && !no_function) blank(24, 50, 22, 11);
+            if (no_function) continue;
+            if (key == kAltX) {
+                extract_section();
+                continue;
+            }
+            if (key == k::F6) {
+                const int r = document_protocol(fields, wraps, i);
+                if (r != i) {
+                    i = r;
+                    break;
+                }
+                continue;
+            }
+            if (key == k::AltEquals) {
+                if (calculator(f)) {
+                    set_field_value(f, command_buf);
+                    load_region_text(field_region(f, wraps), f.value);
+                    edit_position = int(std::strlen(f.value));
+                }
+                continue;
+            }
+            break;
+        }
+        if (i != current_field) continue;  // F6 moved on
+
+        previous = i;
+        int target = i;     // same field unless the key says otherwise
+        bool leave_page = false;
+        const bool group = is_group_type(type);
+        if (one_of(key, {k::Enter, k::ctrl('x'), k::F9, k::Down})) {
+            if (group) {
+                const int head = group_head(fields, i);
+                target = group_key_handler(fields, wraps, head, key, group_size(fields, head)) + 1;
+                if (key >= 32 && key <= 126) key = 0;
+            } else {
+                target = i + 1;
+            }
+        } else if (one_of(key, {k::ctrl('e'), k::F5, k::Up})) {
+            int j = i - 1;
+            while (j >= 0 && !stoppable(fields[j])) --j;
+            if (j < 0) {
+                key = -1;
+                leave_page = true;
+            } else {
+                target = j;
+            }
+        } else if (one_of(key, {k::ctrl('d'), k::F8, k::Right})) {
+            edit_position = text_cursor_index();
+        } else if (key == k::Tab) {
+            target = next_in_row(fields);
+        } else if (key == k::ShiftTab) {
+            target = prev_in_row(fields);
+        } else if (key == k::Esc) {
+            save_on_exit = false;
+            key = k::F3;
+            leave_page = true;
+        } else if (one_of(key, {k::F1, k::F3, k::F10, k::PgUp, k::PgDn, k::shift_fn(1), kAltZ})) {
+            leave_page = true;
+        } else if (key == k::F4) {
+            leave_page = menu_flag != 0;
+        } else if (key == k::F2) {
+            save_command();
+        } else if (one_of(key, {kAltC, kAltE, kAltI, kAltM, kAltR}) ||
+                   (key >= k::ctrl_fn(1) && key <= k::ctrl_fn(6))) {
+            // no function in this form
+        } else if (group) {
+            const int head = group_head(fields, i);
+            target = group_key_handler(fields, wraps, head, key, group_size(fields, head));
+            if (key >= 32 && key <= 126) key = 0;
+        }
+        const int t = leave(leave_page ? -1 : target);
+        if (t == -1) return key;
+        i = t;
+    }
+}
+
+int edit_form(int start_letter, int single_section, int menu_flag) {
+    int first = find_page(start_letter);
+    if (first < 0) first = 0;
+    current_page = first + resume_page;
+    if (current_page >= kPageCount) current_page = first;
+    if (resume_flag) {
+        page_in_section = resume_page;
+        resume_flag = 0;
+        resume_page = 0;
+    } else {
+        page_in_section = 0;
+    }
+    int key = 0;
+    while (current_page < kPageCount) {
+        const form_page& p = form_pages[current_page];
+        if (!(in_first_group(current_page) || single_section)) break;
+        if (one_of(key, {k::F1, k::shift_fn(1), k::F3, k::F4, kAltI, kAltR, kAltC, kAltE, kAltM}))
+            break;
+        current_letter = p.letter;
+        autosave();
+        clear_screen(11);
+        draw_frame(p);
+        draw_page(p.texts, p.fields, p.wraps);
+        if (key == -1) entry_field = field_limit;
+        if (one_of(key, {k::Esc, k::PgDn, k::PgUp})) {
+            char id[40];
+            std::snprintf(id, sizeof id, "%c-%d-%c", current_letter, page_in_section + 1, '1');
+            put_text(0, 0, "        ", 4);
+            put_text(0, 0, id, 4);
+            push_key(k::F10);
+        }
+        key = edit_page(p.fields, p.wraps, menu_flag);
+        if (key == kAltZ) {
+            zap_page(p.fields);
+            continue;
+        }
+        if (key == -1 || key == k::PgUp) {
+            if (current_page > 0) {
+                --current_page;
+                page_in_section = page_in_section_of(current_page);
+            }
+            continue;
+        }
+        if (one_of(key, {k::F1, k::shift_fn(1), kAltI, kAltR, kAltC, kAltE, kAltM, k::F3})) continue;
+        const int shown = current_page;
+        if ((key >= 'A' && key <= 'E') || key == current_letter) {
+            current_page = find_page(key);
+        } else if (key == k::PgDn) {
+            if (current_page < 7 || single_section) ++current_page;
+        } else {
+            ++current_page;
+        }
+        if (current_page < kPageCount) {
+            const char letter = form_pages[current_page].letter;
+            if (current_page > 0 && letter == form_pages[current_page - 1].letter) {
+                if (current_page != shown) ++page_in_section;
+            } else if (current_page < 8 || single_section) {
+                page_in_section = 0;
+            }
+            if (single_section && letter != form_pages[shown].letter) current_page = kPageCount;
+        }
+    }
+    if (current_page < 7 || menu_flag) return key;
+    if (key == k::F3) return k::F3;
+    current_letter = form_pages[current_page < kPageCount ? current_page : kPageCount - 1].letter;
+    return k::F1;
+}

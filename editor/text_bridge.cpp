@@ -1,0 +1,12 @@
+#include "editor/text_bridge.h"
+
+#include "addendum/edit_buffer.h"
+
+void load_region_text(const wrap_region& r, const char* text) {
+    SCREEN_CONVERT(r);
+    INIT_TEXT(text);
+}
+
+void run_text_editor(int start, int single_line) { edit_text(start, single_line); }
+
+int text_cursor_index() { return edit_cursor; }

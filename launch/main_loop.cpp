@@ -1,0 +1,316 @@
+// kor from start to end: start-up, the loop between the form and the
+// selection menu, and leaving with the hand-over commands.
+#include "launch/main_loop.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/later_hooks.h"
+#include "form/form.h"
+#include "form/product.h"
+#include "form/report.h"
+#include "launch/menu.h"
+#include "platform/dosfs.h"
+#include "platform/keys.h"
+#include "platform/launch_block.h"
+#include "platform/process.h"
+#include "screen/screen.h"
+
+namespace k = plat::key;
+
+bool menu_first = false;
+
+namespace {
+
+constexpr int kAltP = k::alt('p'), kAltI = k::alt('i'), kAltR = k::alt('r');
+const int kShiftF1 = k::shift_fn(1);
+
+int start_key = 0;
+bool left_from_menu = false;
+// Where the menu was opened from in sections A to E; kept across menus so
+// that F4 from a menu opened in F to I goes back there.
+int menu_field = 0, menu_page = 0;
+
+bool is_leaving(int key) { return key == k::F3 || key == kAltP || key == kAltI || key == kAltR; }
+bool in_abcde(int key) { return key >= 'A' && key <= 'E'; }
+bool is_section(int key) { return key >= 'A' && key <= 'I'; }
+
+bool name_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           (c != 0 && std::strchr("_-~$!#@", c) != nullptr);
+}
+
+std::string data_text(size_t offset, size_t width) {
+    const uint8_t* d = launch_data();
+    if (!d) return {};
+    const char* p = reinterpret_cast<const char*>(d + offset);
+    return std::string(p, strnlen(p, width));
+}
+
+std::string program_path(int record) {
+    using namespace plat::lb;
+    return data_text(prog_drive(record), kDriveSize) + data_text(prog_dir(record), kDirSize) +
+           data_text(prog_name(record), kProgNameSize);
+}
+
+std::string return_command_text() { return program_path(plat::lb::kFormProgram) + " " + report_name; }
+
+std::string base_name() {
+    std::string base = report_name;
+    return base.substr(0, base.find('.'));
+}
+
+// Words compared without regard to case or spacing.
+std::string normalised(const std::string& line) {
+    std::string out;
+    for (const std::string& w : plat::split_command_line(line)) {
+        if (!out.empty()) out += ' ';
+        for (char c : w) out += char(to_upper_ascii(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// kor started with DRAW or APEX by the return command that the drawing
+// hand-off wrote: the launch block still holds that very command.
+bool is_draw_restart(const char* word) {
+    const uint8_t* head = launch_head();
+    if (!head) return false;
+    const char* p = reinterpret_cast<const char*>(head + plat::lb::kReturnCommand);
+    const std::string ret(p, strnlen(p, plat::lb::kCommandSize));
+    return !normalised(ret).empty() && normalised(ret) == normalised(return_command_text() + " " + word);
+}
+
+bool read_file(const char* path, std::vector<uint8_t>& out) {
+    FILE* f = plat::dos_fopen(path, "rb");
+    if (!f) return false;
+    out.clear();
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// The menu loop of the main loop; returns the key that ends it.
+int menu_loop(int key) {
+    bool shifted = false;
+    if (current_letter > 'E') {
+        menu_first = true;
+    } else {
+        shifted = key == kShiftF1;
+        if (current_letter) start_key = current_letter;
+        menu_field = current_field;
+        menu_page = page_in_section;
+    }
+    for (;;) {
+        int k2 = selection_menu();
+        left_from_menu = true;
+        if (menu_first && in_abcde(k2)) {
+            menu_first = false;
+            start_key = k2;
+            menu_field = 0;
+            menu_page = 0;
+            k2 = k::F4;
+        } else {
+            if (!is_section(k2) && !is_leaving(k2) && k2 != k::F4) continue;
+            if (is_section(k2)) {
+                current_field = -1;
+                resume_field = 0;
+                resume_page = 0;
+                const bool single = shifted || k2 > 'E';
+                k2 = edit_form(k2, single, 1);
+                left_from_menu = false;
+            }
+        }
+        if (is_leaving(k2) || k2 == k::F4) {
+            entry_field = -1;
+            resume_field = menu_field;
+            resume_page = menu_page;
+            return k2;
+        }
+    }
+}
+
+void write_commands(int key) {
+    using namespace plat::lb;
+    const uint8_t* d = launch_data();
+    if (key == k::F3) {
+        set_next_command(d && d[kUseChooser] ? "chooser.exe" : "picker.exe");
+        return;
+    }
+    std::string next;
+    if (key == kAltP) {
+        next = program_path(kPrintProgram) + " " + report_name;
+    } else if (key == kAltI) {
+        // This form's signature has no scan definition: the name stays empty.
+        build_report_path();
+        next = data_text(prog_drive(kFormProgram), kDriveSize) +
+               data_text(prog_dir(kFormProgram), kDirSize) + "OCRFILL.EXE /i: /o:" + report_path;
+    } else if (key == kAltR) {
+        if (review_view_only && d) {
+            char marker[kReportPathSize];
+            review_marker_path(marker, sizeof marker);
+            char line[200];
+            std::snprintf(line, sizeof line, "SCRUTOR.EXE %s /S:3 /B /A1:%d /A2:%d /A3:%d", marker,
+                          d[kColourTable + 7], d[kColourTable + 2], d[kColourTable + 5]);
+            next = line;
+        }
+        // A new analysis has no command for this form: the launcher goes on
+        // with the return command.
+    }
+    set_next_command(next.c_str());
+    set_return_command(return_command_text().c_str());
+}
+
+// Returns only when the user gave up the save: nothing was handed over.
+void leave_program(int key) {
+    editor_active = false;
+    menu_first = false;
+    if (save_on_exit) {
+        save_addenda();
+        if (build_report_path() != 0) return;
+        const uint8_t* d = launch_data();
+        std::vector<uint8_t> old;
+        const bool backup = d && d[plat::lb::kKeepBackup] && read_file(report_path, old);
+        if (save_with_retry() != retry_saved) return;
+        if (backup) {
+            // The old report becomes the backup only once the new one is safe,
+            // replacing an older backup in one step.
+            std::string ext = data_text(plat::lb::kReportExt, 4);
+            if (ext.empty()) ext = "KOR";
+            ext.back() = 'K';
+            const int entry = is_defaults_report(report_name) ? plat::lb::DEFPATH : plat::lb::DATPATH;
+            if (make_entry_path(entry, (base_name() + "." + ext).c_str()) == 0)
+                plat::dos_write_file_atomic(report_path, old.data(), old.size());
+        }
+    }
+    write_commands(key);
+    if (key == kAltR) {
+        put_text(24, 0, "On-Screen Scrutor...Please Wait...", 9);
+        set_cursor(24, 40);
+        fatal_exit(0, nullptr);
+    }
+    if (make_entry_path(plat::lb::DATPATH, (base_name() + ".$R$").c_str()) == 0 &&
+        plat::dos_exists(report_path))
+        plat::dos_delete(report_path);
+    const char* message = key == kAltP   ? "Loading Print Program..."
+                          : key == kAltI ? "Loading Pagereader Program..."
+                                         : "Loading File Selector...";
+    fatal_exit(0, message);
+}
+
+// Alternates between the form and the menu until a leaving key.
+int main_loop(bool reopen_menu) {
+    int last = 0;
+    for (;;) {
+        if (start_key == k::F3 || is_leaving(last)) return last;
+        editor_active = true;
+        left_from_menu = false;
+        if (menu_first) {
+            last = kShiftF1;
+        } else if (reopen_menu) {
+            reopen_menu = false;
+            last = k::F1;
+        } else {
+            if (find_page(start_key) < 0) start_key = 'A';
+            last = edit_form(start_key, 0, 0);
+        }
+        resume_page = 0;
+        if (last == k::F1 || last == kShiftF1) last = menu_loop(last);
+        if (last == k::F4) resume_flag = 1;
+        if (last == k::F3) return last;
+    }
+}
+
+}  // namespace
+
+bool valid_report_name(const char* name) {
+    if (!name) return false;
+    const char* dot = std::strchr(name, '.');
+    const size_t base = dot ? size_t(dot - name) : std::strlen(name);
+    if (base < 1 || base > 8 || name[0] == '-') return false;
+    for (size_t i = 0; i < base; ++i)
+        if (!name_char(name[i])) return false;
+    if (dot) {
+        const size_t ext = std::strlen(dot + 1);
+        if (ext < 1 || ext > 3) return false;
+        for (size_t i = 1; i <= ext; ++i)
+            if (!name_char(dot[i])) return false;
+    }
+    return true;
+}
+
+void kor_main(int argc, char** argv) {
+    editor_active = false;
+    attach_launch_block(plat::kKorModuleCode);
+    read_product_info();
+    check_access();
+
+    set_fatal_underline_cursor(true);
+    set_report_saver(save_report);
+    set_report_path_builder(build_report_path);
+    set_addenda_saver(save_addenda);
+    alloc_field_values();
+    alloc_addendum_pool();
+
+    const uint8_t* d = launch_data();
+    autosave_countdown = d ? d[plat::lb::kAutosaveCount] : 0;
+    resume_letter = -1;
+    resume_page = 0;
+    entry_field = resume_field = -1;
+    menu_first = false;
+    resume_flag = 0;
+    save_on_exit = true;
+
+    if (argc < 2) fatal_exit(0, "Loading Previous Program...");
+    if (!valid_report_name(argv[1])) {
+        char msg[80];
+        std::snprintf(msg, sizeof msg, "Not a report file name: %.40s", argv[1]);
+        fatal_exit(1, msg);
+    }
+    set_report_name(argv[1]);
+    const char* mode = argc > 2 ? argv[2] : "";
+    load_form_file();
+    build_report_path();
+    current_field = -1;
+
+    start_key = k::Enter;
+    if (open_report(report_path) == 0 || str_icmp(mode, "create") == 0) {
+        start_key = 'A';
+    } else if (!resume_flag) {
+        menu_first = true;
+    }
+    load_addenda();
+    if (in_abcde(start_key)) {
+        resume_letter = -1;
+        resume_page = 0;
+        entry_field = resume_field = -1;
+    } else if (!menu_first) {
+        start_key = resume_letter;
+        resume_flag = 1;
+    }
+    reset_bufs();
+    if ((str_icmp(mode, "DRAW") == 0 || str_icmp(mode, "APEX") == 0) && !is_draw_restart(mode)) {
+        char word[5];
+        str_copy(word, sizeof word, mode);
+        draw_hand_off(str_upper(word));
+    }
+
+    bool reopen_menu = false;
+    for (;;) {
+        leave_program(main_loop(reopen_menu));
+        // The save was given up: back to where the user was.
+        save_on_exit = true;
+        reopen_menu = left_from_menu || !in_abcde(current_letter);
+        if (!reopen_menu) {
+            start_key = current_letter;
+            resume_flag = 1;
+            resume_page = page_in_section;
+            entry_field = current_field;
+        }
+    }
+}
