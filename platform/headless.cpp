@@ -182,7 +182,14 @@ std::string format_key_script(const std::vector<ScriptKey>& keys) {
             out += char(k.code);
             out += '"';
         } else {
-            out += key_name(k.code);
+            std::string name = key_name(k.code);
+            // "Ctrl-]" would read back as the end of a waiting group.
+            if (name.find_first_of("[]\"") != std::string::npos) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%04X", unsigned(k.code));
+                name = hex;
+            }
+            out += name;
         }
         out += ' ';
     }

@@ -79,3 +79,17 @@ TEST(Headless, ASharedScriptFileGoesOnInTheNextProgram) {
     ::unsetenv("TARV_KEYS_FILE");
     ::unlink(path);
 }
+
+TEST(KeyScript, PrintsBackToTheSameKeys) {
+    const std::vector<ScriptKey> keys = {{0x1D, false}, {0x1B, true}, {'"', true},  {'\\', false},
+                                         {key::F3, false}, {']', true}, {key::alt('p'), false}};
+    std::vector<ScriptKey> again;
+    std::string err;
+    const std::string text = format_key_script(keys);
+    ASSERT_TRUE(parse_key_script(text, again, err)) << text << ": " << err;
+    ASSERT_EQ(again.size(), keys.size()) << text;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(again[i].code, keys[i].code) << text;
+        EXPECT_EQ(again[i].waiting, keys[i].waiting) << text;
+    }
+}
