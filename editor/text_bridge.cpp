@@ -4,7 +4,9 @@
 
 void load_region_text(const wrap_region& r, const char* text) {
     SCREEN_CONVERT(r);
-    INIT_TEXT(text);
+    // Field values come from the report file: a damaged one is cut to the
+    // region, never taken as the program's own fault.
+    INIT_OUTSIDE_TEXT(text);
 }
 
 void run_text_editor(int start, int single_line) { edit_text(start, single_line); }

@@ -3,8 +3,8 @@
 #pragma once
 #include "form/form.h"
 
-// Lays the region out and loads the text (nullptr: empty) into the buffer,
-// showing it.
+// Lays the region out and loads a field value (nullptr: empty) into the
+// buffer, cut to the region, showing it.
 void load_region_text(const wrap_region& r, const char* text);
 // Edits the buffer from index `start`; the ending key is left on the
 // pending-key stack.

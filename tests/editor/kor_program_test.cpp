@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "form/form.h"
 #include "form/report.h"
@@ -94,6 +96,7 @@ protected:
     std::string session(const std::string& command, const std::string& keys) {
         const std::string log = dir + "/runs.log";
         fs::remove(log);
+        fs::remove(dir + "/screen.log");
         std::vector<std::string> args = {bin("tarvrun"), "-C", inst};
         std::istringstream words(command);
         for (std::string w; words >> w;) args.push_back(w);
@@ -109,16 +112,75 @@ protected:
     }
     std::string screens() { return slurp(dir + "/screen.log"); }
 
+    // The screens the programs waited at, each as its 25 rows of characters.
+    std::vector<std::vector<std::u32string>> frames() {
+        std::vector<std::vector<std::u32string>> out;
+        std::istringstream in(screens());
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("=== ", 0) == 0) {
+                out.emplace_back();
+                continue;
+            }
+            if (!out.empty()) out.back().push_back(decode(line));
+        }
+        return out;
+    }
+    static std::u32string decode(const std::string& s) {
+        std::u32string out;
+        for (size_t i = 0; i < s.size();) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+            for (int k = 1; k < n && i + size_t(k) < s.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+            out += cp;
+            i += size_t(n);
+        }
+        return out;
+    }
+    static std::string ascii(const std::u32string& s) {
+        std::string out;
+        for (char32_t c : s) out += c < 0x80 ? char(c) : '#';
+        return out;
+    }
+    // Where the user was at each wait, repeats dropped: a field id, a field
+    // id with '?' at the end-of-page question, or the dialogue shown.
+    std::string route() {
+        std::string out, last;
+        for (const auto& f : frames()) {
+            if (f.size() < 25) continue;
+            std::string screen;
+            for (const auto& row : f) screen += ascii(row) + "\n";
+            std::string tag;
+            if (screen.find("Please Make a Selection") != std::string::npos) tag = "menu";
+            else if (screen.find("Exit Without Saving?") != std::string::npos) tag = "warn";
+            else if (screen.find("Error writing") != std::string::npos) tag = "error";
+            else if (screen.find("File Selector") != std::string::npos) tag = "selector";
+            else {
+                const std::string row0 = ascii(f[0]);
+                tag = row0.substr(0, row0.find(' '));
+                const std::string row24 = ascii(f[24]);
+                if (row24.rfind("Are these OK", 0) == 0 || row24.rfind("Are you sure", 0) == 0)
+                    tag += '?';
+            }
+            if (tag != last) out += (out.empty() ? "" : " ") + tag;
+            last = tag;
+        }
+        return out;
+    }
+
     // Loads a report of the installation in-process; true when its checksum
-    // and saved position are valid.
-    bool load(const char* name) {
+    // (header byte 127) matches and, unless left outside A to E, its saved
+    // position is valid.
+    bool load(const char* name, bool with_position = true) {
         plat::dosfs_unmap_all();
         plat::dosfs_map_drive('C', inst);
         alloc_field_values();
         resume_flag = 0;
         const std::string path = std::string("C:\\DATA\\") + name;
         if (load_report_detail(path.c_str()) != load_ok) return false;
-        return open_report(path.c_str()) == 1 && resume_flag == 1;
+        if (running_checksum % 255 != loaded_header[127]) return false;
+        return open_report(path.c_str()) == 1 && (resume_flag == 1 || !with_position);
     }
     static std::string value(const char* id) {
         form_field* f = field_by_number(field_id_to_number(id));
@@ -214,6 +276,103 @@ TEST_F(KorProgram, BadReportNameEndsWithoutACommand) {
     EXPECT_EQ(runs.substr(0, 17), "kor JONES.KORX\t1\t");
     EXPECT_EQ(runs.find("picker"), std::string::npos);
     EXPECT_NE(screens().find("Not a report file name"), std::string::npos);
+}
+
+struct RouteCase {
+    const char* what;
+    const char* keys;
+    const char* route;
+};
+
+TEST_F(KorProgram, KeysMoveThroughPagesFieldsAndQuestions) {
+    const RouteCase cases[] = {
+        {"a new report opens at A-1; PgUp there shows A-1 again at its question",
+         "PgUp Y F3 Y", "A-1-1 A-1-1? B-1-1 B-1-1? selector"},
+        {"question keys: digits by tenths of seven fields, Up, N, F10; F3 saves at once",
+         "F10 5 F10 Up F10 N F10 9 F10 0 F10 F10 F3",
+         "A-1-1 A-1-1? A-1-4 A-1-4? A-1-7 A-1-7? A-1-1 A-1-1? A-1-7 A-1-7? A-1-1 A-1-1? B-1-1? "
+         "selector"},
+        {"a section letter at the question opens its first field", "F10 c F3 Y",
+         "A-1-1 A-1-1? C-1-1 C-1-1? selector"},
+        {"PgDn leafs to the next question; Y opens the page after it", "PgDn Y F3 Y",
+         "A-1-1 B-1-1? C-1-1 C-1-1? selector"},
+        {"page F stops at field 26: Up at the question, Enter from it, 9 of 26", "F1 F F10 Up Enter 9 F3 Y",
+         "A-1-1 menu F-1-1 F-1-1? F-1-26 F-1-36? F-1-24 F-1-24? selector"},
+        {"F4 from a menu opened on G goes back where the menu was first opened",
+         "Enter Enter F1 G \"x\" F1 F4 F3 Y", "A-1-1 A-1-2 A-1-3 menu G-1-1 menu A-1-3 A-1-3? selector"},
+        {"Esc: N stays on the field, Y leaves", "\"v\" Esc N Esc Y", "A-1-1 warn A-1-1 warn selector"},
+    };
+    for (const RouteCase& c : cases) {
+        fs::remove(inst + "/DATA/JONES.KOR");
+        session("kor JONES.KOR", c.keys);
+        EXPECT_EQ(route(), c.route) << c.what;
+    }
+}
+
+TEST_F(KorProgram, ReopenedOnGTheMenuComesFirstAndF4ReturnsToSectionC) {
+    session("kor JONES.KOR", "F1 G \"Jan 4\" F3 Y");
+    // C from that menu starts C outside the menu; F4 from a later menu
+    // (directly or after a visit to G) comes back to the C field it left.
+    session("kor JONES.KOR", "C Enter F1 G F4 F1 F4 \"w\" F3 Y");
+    EXPECT_EQ(route(), "menu C-1-1 C-1-2 menu G-1-1 C-1-2 menu C-1-2 C-1-2? selector");
+    ASSERT_TRUE(load("JONES.KOR"));
+    EXPECT_EQ(value("G-1-1"), "Jan 4");
+    EXPECT_EQ(value("C-1-2"), "w");
+}
+
+TEST_F(KorProgram, AutomaticSaveAtTheFourthSeventhAndTenthPageEntry) {
+    setting("autosave_count", "3");
+    // Ten entries: A, B, C, D-1, D-2, D-3, back to D-2, D-1, C, B. Without a
+    // data directory every save fails and asks; A gives it up.
+    fs::remove_all(inst + "/DATA");
+    session("kor JONES.KOR", "PgDn PgDn PgDn A PgDn PgDn PgUp A PgUp PgUp PgUp A N Esc Y");
+    EXPECT_EQ(route(),
+              "A-1-1 B-1-1? C-1-1? error D-1-1? D-2-1? D-3-1? error D-2-1? D-1-1? C-1-1? error "
+              "B-1-1? B-1-1 warn selector");
+    // A save that works keeps what was typed even when the user then leaves
+    // without saving.
+    fs::create_directories(inst + "/DATA");
+    session("kor JONES.KOR", "\"one\" PgDn PgDn N Esc Y");
+    EXPECT_FALSE(fs::exists(inst + "/DATA/JONES.KOR"));
+    session("kor JONES.KOR", "\"one\" PgDn PgDn PgDn N Esc Y");
+    ASSERT_TRUE(load("JONES.KOR"));
+    EXPECT_EQ(value("A-1-1"), "one");
+}
+
+TEST_F(KorProgram, CheckBoxGroupKeys) {
+    struct Case {
+        const char* keys;
+        const char* group;  // the field ids of the group's boxes, head first
+        const char* marks;  // their values after the keys, '.' for empty
+        const char* shown;  // the boxes on the screen at the end
+    };
+    const Case cases[] = {
+        {"F1 B 2", "B-1-1 B-1-2 B-1-3", ".X.", "_X_"},
+        {"F1 B 1 Up @", "B-1-1 B-1-2 B-1-3", "XX.", "XX_"},
+        {"F1 B 1 Up ' 3 Y", "B-1-1 B-1-2 B-1-3", "..Y", "__Y"},
+        {"F1 B 1 Up 0", "B-1-1 B-1-2 B-1-3", "...", "123"},
+        // A key the MENU group does not know empties and numbers it.
+        {"F1 H Enter 2 Up Q", "H-1-2 H-1-3 H-1-4 H-1-5", "....", "1234"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(inst + "/DATA/JONES.KOR");
+        session("kor JONES.KOR", std::string(c.keys) + " F3 Y");
+        // The screen of the leaving question.
+        std::vector<std::u32string> last;
+        for (auto& f : frames())
+            if (f.size() == 25 && ascii(f[24]).rfind("Are you sure", 0) == 0) last = f;
+        ASSERT_FALSE(last.empty()) << c.keys;
+        ASSERT_TRUE(load("JONES.KOR", false)) << c.keys;
+        std::string marks, shown;
+        std::istringstream ids(c.group);
+        for (std::string id; ids >> id;) {
+            const form_field* f = field_by_number(field_id_to_number(id.c_str()));
+            marks += f->value && f->value[0] ? f->value[0] : '.';
+            shown += char(last[size_t(f->row)][size_t(f->col)]);
+        }
+        EXPECT_EQ(marks, c.marks) << c.keys;
+        EXPECT_EQ(shown, c.shown) << c.keys;
+    }
 }
 
 }  // namespace
