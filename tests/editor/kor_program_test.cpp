@@ -2,6 +2,8 @@
 // scripts: what the report file holds afterwards and which command runs next.
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,19 +25,10 @@
 extern char** environ;
 namespace fs = std::filesystem;
 
+using test_support::slurp;
+using test_support::bin;
+
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string bin(const char* name) {
-    const char* dir = std::getenv("TARV_TEST_BIN");
-    return std::string(dir ? dir : "build/bin") + "/" + name;
-}
 
 int spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
           const std::string& out) {

@@ -1,6 +1,8 @@
 // The report writer tool, and the data files the installation ships.
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,8 @@
 
 namespace fs = std::filesystem;
 
+using test_support::slurp;
+
 namespace {
 
 std::string env_dir(const char* name, const char* fallback) {
@@ -32,13 +36,6 @@ std::string source_dir() {
     static const std::string here =
         fs::path(__FILE__).parent_path().parent_path().parent_path().string();
     return env_dir("TARV_SOURCE_DIR", here.c_str());
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 class Tool : public ::testing::Test {

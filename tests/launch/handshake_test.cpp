@@ -2,6 +2,8 @@
 // run as whole programs on the headless screen.
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,19 +21,10 @@
 extern char** environ;
 using namespace plat;
 
+using test_support::slurp;
+using test_support::bin;
+
 namespace {
-
-std::string bin(const char* name) {
-    const char* dir = std::getenv("TARV_TEST_BIN");
-    return std::string(dir ? dir : "build/bin") + "/" + name;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Block {
     std::string path;

@@ -2,6 +2,8 @@
 // keys, the installation it writes, and the program as a whole.
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -28,14 +30,9 @@ using namespace plat;
 using namespace tarvrun;
 namespace fs = std::filesystem;
 
-namespace {
+using test_support::slurp;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+namespace {
 
 struct TempDir {
     std::string path;

@@ -2,6 +2,8 @@
 // what a real child gets and gives back.
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +18,9 @@
 
 using namespace plat;
 
-namespace {
+using test_support::slurp;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+namespace {
 
 class Process : public ::testing::Test {
 protected:

@@ -7,22 +7,18 @@
 #include <sstream>
 
 #include "tests/screen/screen_fixture.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 using namespace screen_test;
+
+using test_support::slurp;
 
 namespace {
 
 std::string bin_dir() {
     const char* d = std::getenv("TARV_TEST_BIN");
     return d ? d : "";
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 struct Compiled {
