@@ -562,22 +562,27 @@ TEST(TarvrunProgram, BadSettingsNameTheFileAndLine) {
 }
 
 TEST(TarvrunProgram, RunsTheFormProgramAndCleansUp) {
-    TempDir t;
-    const std::string runtime = t.path + "/run", log = t.path + "/runs.log",
-                      screens = t.path + "/screens.log";
-    fs::create_directories(runtime);
-    ::chmod(runtime.c_str(), 0700);
     // kor leaves with F3 (and Y to its question) for the file selector, where
-    // q ends the session: one script shared by the programs of the run.
-    t.file("keys", "F3 Y q");
-    Exit r = run_tarvrun({"-C", t.path + "/inst", "kor", "SMITH.KOR"},
-                         {"TARV_HEADLESS=1", "TARV_KEYS_FILE=" + t.path + "/keys", "XDG_RUNTIME_DIR=" + runtime,
-                          "TARV_RUN_LOG=" + log, "TARV_SCREEN_LOG=" + screens});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(fs::exists(t.path + "/inst/" + kIniName));   // created on first use
-    EXPECT_EQ(slurp(log), "kor SMITH.KOR\t0\tpicker.exe\t\n");
-    EXPECT_NE(slurp(screens).find("KORVALE File Selector"), std::string::npos);
-    EXPECT_TRUE(fs::is_empty(runtime)) << "the launch block was left behind";
+    // q ends the session: one script for all the programs of the run, given
+    // as a file or inline.
+    for (bool inline_script : {false, true}) {
+        TempDir t;
+        const std::string runtime = t.path + "/run", log = t.path + "/runs.log",
+                          screens = t.path + "/screens.log";
+        fs::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        t.file("keys", "F3 Y q");
+        const std::string keys =
+            inline_script ? "TARV_KEYS=F3 Y q" : "TARV_KEYS_FILE=" + t.path + "/keys";
+        Exit r = run_tarvrun({"-C", t.path + "/inst", "kor", "SMITH.KOR"},
+                             {"TARV_HEADLESS=1", keys, "XDG_RUNTIME_DIR=" + runtime,
+                              "TARV_RUN_LOG=" + log, "TARV_SCREEN_LOG=" + screens});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(fs::exists(t.path + "/inst/" + kIniName));   // created on first use
+        EXPECT_EQ(slurp(log), "kor SMITH.KOR\t0\tpicker.exe\t\n") << keys;
+        EXPECT_NE(slurp(screens).find("KORVALE File Selector"), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(runtime)) << "the launch block was left behind";
+    }
 }
 
 }  // namespace

@@ -28,8 +28,11 @@ constexpr const char* kUsage =
 // it is ended by a signal.
 char g_block_file[PATH_MAX];
 char g_block_dir[PATH_MAX];
+char g_keys_file[PATH_MAX];
 
 void remove_block_files() {
+    if (g_keys_file[0]) ::unlink(g_keys_file);
+    g_keys_file[0] = 0;
     if (g_block_file[0]) ::unlink(g_block_file);
     if (g_block_dir[0]) ::rmdir(g_block_dir);
     g_block_file[0] = g_block_dir[0] = 0;
@@ -52,6 +55,34 @@ bool remember_block(const std::string& path) {
     std::memcpy(g_block_file, path.c_str(), path.size() + 1);
     std::memcpy(g_block_dir, path.c_str(), slash);
     g_block_dir[slash] = 0;
+    return true;
+}
+
+// A headless run with an inline key script: every program of the run takes
+// its keys from one shared copy of it, so the script goes on from program to
+// program instead of starting again in each (which could run forever).
+bool share_inline_key_script(std::string& error) {
+    const char* headless = std::getenv("TARV_HEADLESS");
+    const char* keys = std::getenv("TARV_KEYS");
+    const char* file = std::getenv("TARV_KEYS_FILE");
+    if (!headless || !*headless || std::strcmp(headless, "0") == 0 || !keys || (file && *file))
+        return true;
+    const std::string path = std::string(g_block_dir) + "/KEYS";
+    if (path.size() >= sizeof g_keys_file) {
+        error = "the key script path is too long";
+        return false;
+    }
+    FILE* f = std::fopen(path.c_str(), "w");
+    const size_t n = std::strlen(keys);
+    bool ok = f && std::fwrite(keys, 1, n, f) == n;
+    if (f) ok = std::fclose(f) == 0 && ok;
+    std::memcpy(g_keys_file, path.c_str(), path.size() + 1);
+    if (!ok) {
+        error = "cannot write the key script " + path;
+        return false;
+    }
+    ::setenv("TARV_KEYS_FILE", path.c_str(), 1);
+    ::unsetenv("TARV_KEYS");
     return true;
 }
 
@@ -153,7 +184,7 @@ int run_session(std::string dir, const std::string& first) {
     plat::process_set_child_env("TARV_BLOCK_OFFSET", "0");
     plat::process_set_child_env("TARV_INI", ini);
 
-    if (!plat::display_start(error)) {
+    if (!share_inline_key_script(error) || !plat::display_start(error)) {
         std::fprintf(stderr, "tarvrun: %s\n", error.c_str());
         return 2;
     }
