@@ -2,8 +2,6 @@
 // scripts: what the report file holds afterwards and which command runs next.
 #include <gtest/gtest.h>
 
-#include "tests/support/files.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +19,9 @@
 #include "form/form.h"
 #include "form/report.h"
 #include "platform/dosfs.h"
+#include "platform/headless.h"
 #include "screen/number.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -369,3 +370,29 @@ TEST_F(KorProgram, CheckBoxGroupKeys) {
 }
 
 }  // namespace
+
+// Keys at random, from a fixed seed: whatever the user presses, the programs
+// end normally or at the end of the script, never by a crash or a sanitizer.
+TEST_F(KorProgram, RandomKeysNeverBreakThePrograms) {
+    static const char* const pool[] = {
+        "F1", "F2", "F3", "F4", "F6", "F10", "Shift-F1", "Up", "Down", "Left", "Right", "PgUp",
+        "PgDn", "Home", "End", "Enter", "Tab", "Shift-Tab", "Esc", "Backspace", "Del", "Ins",
+        "Alt-A", "Alt-T", "Alt-Z", "Alt-D", "Alt-P", "Alt-=", "Ctrl-Y", "Ctrl-Left", "Ctrl-End",
+        "\"y\"", "\"Y\"", "\"n\"", "\"0\"", "\"2\"", "\"9\"", "\"@\"", "\"'\"", "\"a\"", "\" \"",
+        "\"-\"", "\".\""};
+    std::mt19937 rnd(20261223);
+    for (const char* report : {"NEW.KOR", "DEMO.KOR", "DEFAULTS.KOR", "NEW.KOR", "DEMO.KOR"}) {
+        std::string keys;
+        const int n = 40 + int(rnd() % 200);
+        for (int i = 0; i < n; ++i) keys += std::string(pool[rnd() % std::size(pool)]) + " ";
+        std::ofstream(dir + "/keys") << keys;
+        const int code = spawn({bin("tarvrun"), "-C", inst, "kor", report},
+                               {"TARV_HEADLESS=1", "TARV_KEYS_FILE=" + dir + "/keys",
+                                "XDG_RUNTIME_DIR=" + dir + "/run"},
+                               dir + "/random.out");
+        const std::string out = slurp(dir + "/random.out");
+        EXPECT_TRUE(code == 0 || code == plat::kScriptExhaustedExit) << code << " " << keys << out;
+        EXPECT_EQ(out.find("runtime error"), std::string::npos) << keys << out;
+        EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << keys << out;
+    }
+}

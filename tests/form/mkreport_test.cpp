@@ -1,8 +1,6 @@
 // The report writer tool, and the data files the installation ships.
 #include <gtest/gtest.h>
 
-#include "tests/support/files.h"
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 #include "form/product.h"
 #include "form/report.h"
 #include "platform/dosfs.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 

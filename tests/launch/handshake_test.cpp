@@ -2,8 +2,6 @@
 // run as whole programs on the headless screen.
 #include <gtest/gtest.h>
 
-#include "tests/support/files.h"
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include "launch/launch.h"
 #include "platform/headless.h"
 #include "platform/launch_block.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 using namespace plat;

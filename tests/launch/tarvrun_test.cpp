@@ -2,8 +2,6 @@
 // keys, the installation it writes, and the program as a whole.
 #include <gtest/gtest.h>
 
-#include "tests/support/files.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -24,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/video.h"
 #include "tools/tarvrun/tarvrun.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 using namespace plat;

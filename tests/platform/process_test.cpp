@@ -2,8 +2,6 @@
 // what a real child gets and gives back.
 #include <gtest/gtest.h>
 
-#include "tests/support/files.h"
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 
 #include "platform/dosfs.h"
 #include "platform/process.h"
+#include "tests/support/files.h"
 
 using namespace plat;
 
