@@ -47,41 +47,21 @@ struct ProgramRun {
 
 // Runs a program headless with a key script; `block` empty runs it without one.
 ProgramRun run(const char* program, const std::vector<std::string>& args, const std::string& keys,
-        const std::string& block, const char* offset = nullptr) {
+               const std::string& block, const char* offset = nullptr) {
     char log_tmpl[] = "/tmp/tarv-screen-XXXXXX";
-    int fd = ::mkstemp(log_tmpl);
-    ::close(fd);
-    std::vector<std::string> env_s;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "TARV_", 5) != 0) env_s.push_back(*e);
-    env_s.push_back("TARV_HEADLESS=1");
-    env_s.push_back("TARV_KEYS=" + keys);
-    env_s.push_back(std::string("TARV_SCREEN_LOG=") + log_tmpl);
-    if (!block.empty()) env_s.push_back("TARV_BLOCK=" + block);
-    if (offset) env_s.push_back(std::string("TARV_BLOCK_OFFSET=") + offset);
-    std::vector<char*> envp, argv;
-    for (auto& s : env_s) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string prog = bin(program);
-    std::vector<std::string> args_s = args;
-    argv.push_back(prog.data());
-    for (auto& a : args_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    ProgramRun r;
+    ::close(::mkstemp(log_tmpl));
+    std::vector<std::string> env = {"TARV_HEADLESS=1", "TARV_KEYS=" + keys,
+                                    std::string("TARV_SCREEN_LOG=") + log_tmpl};
+    if (!block.empty()) env.push_back("TARV_BLOCK=" + block);
+    if (offset) env.push_back(std::string("TARV_BLOCK_OFFSET=") + offset);
+    std::vector<std::string> argv = {bin(program)};
+    argv.insert(argv.end(), args.begin(), args.end());
     // Drive C: is the working directory: reports the program saves land in a
     // directory of the test's own.
     char dir_tmpl[] = "/tmp/tarv-drive-XXXXXX";
     const std::string drive = ::mkdtemp(dir_tmpl);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, drive.c_str());
-    const int spawned = ::posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return r;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ProgramRun r;
+    r.code = test_support::run(argv, env, "", "", drive);
     r.log = slurp(log_tmpl);
     ::unlink(log_tmpl);
     std::filesystem::remove_all(drive);

@@ -492,37 +492,12 @@ struct Exit {
 };
 
 Exit run_tarvrun(const std::vector<std::string>& args, const std::vector<std::string>& env_extra) {
-    const char* bin_dir = std::getenv("TARV_TEST_BIN");
-    const std::string bin = std::string(bin_dir ? bin_dir : "build/bin") + "/tarvrun";
     TempDir io;
     const std::string out = io.path + "/out", err = io.path + "/err";
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string s = *e;
-        if (s.rfind("TARV_", 0) == 0 && s.rfind("TARV_TEST_BIN=", 0) != 0) continue;
-        env.push_back(s);
-    }
-    env.insert(env.end(), env_extra.begin(), env_extra.end());
-    std::vector<char*> envp, argv;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
     std::vector<std::string> a = args;
-    a.insert(a.begin(), bin);
-    for (auto& s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
+    a.insert(a.begin(), test_support::bin("tarvrun"));
     Exit r;
-    if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&fa);
+    r.code = test_support::run(a, env_extra, out, err);
     r.out = slurp(out);
     r.err = slurp(err);
     return r;

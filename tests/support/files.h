@@ -1,9 +1,18 @@
 // Small helpers shared by the test binaries.
 #pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace test_support {
 
@@ -19,6 +28,46 @@ inline std::string slurp(const std::string& path) {
 inline std::string bin(const char* name) {
     const char* dir = std::getenv("TARV_TEST_BIN");
     return std::string(dir ? dir : "build/bin") + "/" + name;
+}
+
+// Runs args[0] with the test's environment, less the TARV_ settings of the
+// test run itself (TARV_TEST_BIN stays), plus `env_extra`. Standard output
+// and error go to the files named (appended to one when both are the same),
+// or stay the test's own when empty; `cwd` empty keeps the directory. Returns
+// the exit code, 128 + n for signal n, -1 when it could not start.
+inline int run(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
+               const std::string& out = {}, const std::string& err = {},
+               const std::string& cwd = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TARV_", 5) != 0 || std::strncmp(*e, "TARV_TEST_BIN=", 14) == 0)
+            env.push_back(*e);
+    env.insert(env.end(), env_extra.begin(), env_extra.end());
+    std::vector<char*> envp, argv;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> a = args;
+    for (auto& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (!out.empty())
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!err.empty())
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(),
+                                         O_WRONLY | O_CREAT | (err == out ? O_APPEND : O_TRUNC), 0600);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    pid_t pid;
+    int code = -1;
+    if (::posix_spawn(&pid, a[0].c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    return code;
 }
 
 }  // namespace test_support
