@@ -986,25 +986,29 @@ bool dos_delete(std::string_view dos_path) {
     return true;
 }
 
-bool dos_get_attr(std::string_view dos_path, uint8_t& attr) {
+// The host path and status of an existing file or directory; false (with
+// the DOS error set) when it is not there.
+static bool existing_file(std::string_view dos_path, std::string& host, struct stat& st) {
     DosPath p;
-    std::string host;
     bool exists = false;
     if (!parse_path(dos_path, p) || !host_of(p, host, &exists)) return false;
-    struct stat st{};
     if (!exists || ::stat(host.c_str(), &st) != 0) return fail(dos_file_not_found);
+    return true;
+}
+
+bool dos_get_attr(std::string_view dos_path, uint8_t& attr) {
+    std::string host;
+    struct stat st{};
+    if (!existing_file(dos_path, host, st)) return false;
     attr = attr_of(host, st);
     return true;
 }
 
 bool dos_set_attr(std::string_view dos_path, uint8_t attr) {
     if (attr & (attr_directory | attr_volume)) return fail(dos_access_denied);
-    DosPath p;
     std::string host;
-    bool exists = false;
-    if (!parse_path(dos_path, p) || !host_of(p, host, &exists)) return false;
     struct stat st{};
-    if (!exists || ::stat(host.c_str(), &st) != 0) return fail(dos_file_not_found);
+    if (!existing_file(dos_path, host, st)) return false;
     const mode_t now = st.st_mode & 07777;
     mode_t mode = now;
     if (!S_ISDIR(st.st_mode)) {
@@ -1044,12 +1048,9 @@ bool dos_set_attr(std::string_view dos_path, uint8_t attr) {
 }
 
 bool dos_file_size(std::string_view dos_path, long& size) {
-    DosPath p;
     std::string host;
-    bool exists = false;
-    if (!parse_path(dos_path, p) || !host_of(p, host, &exists)) return false;
     struct stat st{};
-    if (!exists || ::stat(host.c_str(), &st) != 0) return fail(dos_file_not_found);
+    if (!existing_file(dos_path, host, st)) return false;
     if (!S_ISREG(st.st_mode)) return fail(dos_access_denied);
     size = long(st.st_size);
     return true;

@@ -9,29 +9,14 @@
 
 #include "form/form.h"
 #include "platform/dosfs.h"
+#include "tests/form/form_drive.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CustomPage : public ::testing::Test {
+class CustomPage : public FormDrive {
 protected:
-    std::string root;
-    void SetUp() override {
-        char t[] = "/tmp/tarv-form-XXXXXX";
-        ASSERT_NE(::mkdtemp(t), nullptr);
-        root = t;
-        plat::dosfs_unmap_all();
-        plat::dosfs_map_drive('C', root);
-        plat::dosfs_set_current_drive('C');
-        alloc_field_values();
-    }
-    void TearDown() override {
-        free_field_values();
-        plat::dosfs_unmap_all();
-        fs::remove_all(root);
-        load_form_file();  // no file: the page is back to undefined lines
-    }
     void write(const char* name, const std::string& text) {
         std::ofstream(root + "/" + name, std::ios::binary) << text;
     }

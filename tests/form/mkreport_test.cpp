@@ -17,6 +17,7 @@
 #include "form/product.h"
 #include "form/report.h"
 #include "platform/dosfs.h"
+#include "tests/form/form_drive.h"
 #include "tests/support/files.h"
 
 namespace fs = std::filesystem;
@@ -37,42 +38,16 @@ std::string source_dir() {
     return env_dir("TARV_SOURCE_DIR", here.c_str());
 }
 
-class Tool : public ::testing::Test {
+class Tool : public FormDrive {
 protected:
-    std::string root;
-    void SetUp() override {
-        char t[] = "/tmp/tarv-mkreport-XXXXXX";
-        ASSERT_NE(::mkdtemp(t), nullptr);
-        root = t;
-        plat::dosfs_unmap_all();
-        plat::dosfs_map_drive('C', root);
-        plat::dosfs_set_current_drive('C');
-        alloc_field_values();
-    }
-    void TearDown() override {
-        free_field_values();
-        plat::dosfs_unmap_all();
-        fs::remove_all(root);
-        load_form_file();  // no file: the custom page is undefined again
-    }
     // Runs mkreport; its diagnostics go to `err`.
     int run(const std::vector<std::string>& args, std::string& err) {
-        const std::string tool = bin_dir() + "/mkreport";
+        std::vector<std::string> argv = {bin_dir() + "/mkreport"};
+        argv.insert(argv.end(), args.begin(), args.end());
         const std::string err_path = root + "/stderr.txt";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 2);
-            std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(tool.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        const int code = test_support::run(argv, {}, "", err_path);
         err = slurp(err_path);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code;
     }
     std::string value(const char* id) { return field_by_number(field_id_to_number(id))->value; }
 };
