@@ -4,9 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "launch/launch.h"
-#include "platform/dosfs.h"
 #include "platform/launch_block.h"
+#include "platform/dosfs.h"
 
 const char compile_stamp[] = ":TARV:021992";
 char release_version[16] = "1.63.??";

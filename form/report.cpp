@@ -7,10 +7,9 @@
 #include <string>
 
 #include "form/form.h"
-#include "launch/launch.h"
+#include "platform/launch_block.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
-#include "platform/launch_block.h"
 #include "screen/screen.h"
 
 int current_letter = 0;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "launch/main_loop.h"
+#include "kor/main_loop.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

@@ -8,10 +8,9 @@
 #include "screen/screen.h"
 
 namespace {
-uint8_t* g_block = nullptr;
-
 int set_command(size_t offset, const char* text) {
-    if (!g_block) return 0;
+    uint8_t* block = launch_head();
+    if (!block) return 0;
     const size_t n = text ? std::strlen(text) : 0;
     if (n > kMaxCommand) {
         // Cutting it short would hand on a different command.
@@ -22,7 +21,7 @@ int set_command(size_t offset, const char* text) {
         get_key();
         return 1;
     }
-    uint8_t* dst = g_block + offset;
+    uint8_t* dst = block + offset;
     if (n) std::memcpy(dst, text, n);
     dst[n] = 0;
     dst[n + 1] = 0;
@@ -30,15 +29,13 @@ int set_command(size_t offset, const char* text) {
 }
 }  // namespace
 
-uint8_t* launch_head() { return g_block; }
-uint8_t* launch_data() { return g_block ? g_block + plat::lb::kHeadSize : nullptr; }
 
 void attach_launch_block(uint8_t module_code) {
     uint8_t* block = plat::launch_block_map();
     if (!block || block[plat::lb::kMarker] != plat::kLogonMarker)
         fatal_exit(1, "MUST RUN WITH TARVRUN");
     if (block[plat::lb::kModuleCode] != module_code) fatal_exit(1, "Improper Logon");
-    g_block = block;
+    launch_set_block(block);
 }
 
 void check_access() {
@@ -52,8 +49,9 @@ int set_return_command(const char* text) { return set_command(plat::lb::kReturnC
 int get_return_command(char* buf, size_t size) {
     if (!buf || size == 0) return -1;
     buf[0] = 0;
-    if (!g_block) return -1;
-    const uint8_t* src = g_block + plat::lb::kReturnCommand;
+    const uint8_t* block = launch_head();
+    if (!block) return -1;
+    const uint8_t* src = block + plat::lb::kReturnCommand;
     const size_t n = strnlen(reinterpret_cast<const char*>(src), plat::lb::kCommandSize);
     if (n >= size || n >= plat::lb::kCommandSize) return -1;
     std::memcpy(buf, src, n);
@@ -62,11 +60,7 @@ int get_return_command(char* buf, size_t size) {
 }
 
 void set_module_code(uint8_t code) {
-    if (g_block && g_block[plat::lb::kMarker] == plat::kLogonMarker)
-        g_block[plat::lb::kModuleCode] = code;
-}
-
-void launch_detach() {
-    g_block = nullptr;
-    plat::launch_block_unmap();
+    uint8_t* block = launch_head();
+    if (block && block[plat::lb::kMarker] == plat::kLogonMarker)
+        block[plat::lb::kModuleCode] = code;
 }

@@ -4,11 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The block head (command buffers, marker, module code); nullptr before a
-// successful handshake.
-uint8_t* launch_head();
-// The launch data pointer (block offset 254); nullptr before the handshake.
-uint8_t* launch_data();
+#include "platform/launch_block.h"
 
 // The handshake. Does not return on failure: "MUST RUN WITH TARVRUN" or
 // "Improper Logon" through fatal_exit with code 1.
@@ -31,6 +27,3 @@ int set_return_command(const char* text);
 int get_return_command(char* buf, size_t size);
 // Writes module_code, only when the block carries the launcher's marker.
 void set_module_code(uint8_t code);
-
-// Tests: forget the attached block.
-void launch_detach();

@@ -129,3 +129,15 @@ void launch_block_remove(const std::string& path) {
 }
 
 }  // namespace plat
+
+namespace {
+uint8_t* g_block = nullptr;
+}  // namespace
+
+uint8_t* launch_head() { return g_block; }
+uint8_t* launch_data() { return g_block ? g_block + plat::lb::kHeadSize : nullptr; }
+void launch_set_block(uint8_t* block) { g_block = block; }
+void launch_detach() {
+    g_block = nullptr;
+    plat::launch_block_unmap();
+}

@@ -57,3 +57,12 @@ uint8_t* launch_block_open(const std::string& path, std::string& error);
 void launch_block_remove(const std::string& path);
 
 }  // namespace plat
+
+// The attached block, as the program prefix word points at it: one pointer
+// for the whole program. nullptr before the handshake.
+uint8_t* launch_head();
+// The launch data pointer (block offset 254); nullptr before the handshake.
+uint8_t* launch_data();
+// The handshake sets it; tests forget it (and unmap) with launch_detach().
+void launch_set_block(uint8_t* block);
+void launch_detach();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launch/launch.h"
 #include "platform/launch_block.h"
 
 bool num_valid = false;

@@ -3,10 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "launch/launch.h"
+#include "platform/launch_block.h"
 #include "platform/config.h"
 #include "platform/console.h"
-#include "platform/launch_block.h"
 #include "platform/video.h"
 
 namespace {

@@ -2,15 +2,14 @@
 // allocation that never returns null, the 4096-byte scratch arena, file
 // names built from the launch block's directories, ASCII text helpers, free
 // space, the in-use marks of shared library files and the report's
-// save-or-ask loop. The command buffers of the launch block are written
-// through launch/launch.h, which this header brings in.
+// save-or-ask loop.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 
-#include "launch/launch.h"
+#include "platform/launch_block.h"
 
 // ---- ending the program ------------------------------------------------------
 

@@ -7,7 +7,7 @@
 
 #include "editor/editor.h"
 #include "form/report.h"
-#include "launch/main_loop.h"
+#include "kor/main_loop.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "tests/screen/screen_fixture.h"

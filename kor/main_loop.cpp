@@ -1,6 +1,6 @@
 // kor from start to end: start-up, the loop between the form and the
 // selection menu, and leaving with the hand-over commands.
-#include "launch/main_loop.h"
+#include "kor/main_loop.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,8 @@
 #include "form/form.h"
 #include "form/product.h"
 #include "form/report.h"
-#include "launch/menu.h"
+#include "kor/menu.h"
+#include "launch/launch.h"
 #include "platform/dosfs.h"
 #include "platform/keys.h"
 #include "platform/launch_block.h"

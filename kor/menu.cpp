@@ -1,5 +1,5 @@
 // The main selection menu between visits to the form.
-#include "launch/menu.h"
+#include "kor/menu.h"
 
 #include <unistd.h>
 
