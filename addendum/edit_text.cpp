@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "addendum/edit_buffer.h"
-#include "addendum/hooks.h"
+#include "addendum/line_editor.h"
+#include "addendum/sections.h"
+#include "library/library.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/launch_block.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "addendum/edit_buffer.h"
-#include "addendum/hooks.h"
+#include "library/library.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/screen.h"
@@ -255,8 +255,8 @@ void cell(int row, int col, int ch, int colour) {
 }
 
 bool at_scrap_mark(int index) {
-    for (const scrap_mark& m : scrap_marks)
-        if (m.index >= 0 && m.index + pending_markers == index) return true;
+    for (const scrap_mark& m : lib_marks.scrap)
+        if (m.index >= 0 && m.index + lib_marks.pending == index) return true;
     return false;
 }
 

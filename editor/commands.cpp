@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "editor/editor.h"
-#include "editor/later_hooks.h"
+#include "addendum/sections.h"
 #include "form/report.h"
 #include "platform/dosfs.h"
 #include "platform/keys.h"

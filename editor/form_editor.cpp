@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "editor/editor.h"
-#include "editor/later_hooks.h"
+#include "addendum/sections.h"
+#include "editor/calculator.h"
+#include "editor/extract.h"
+#include "editor/handlers.h"
+#include "library/library.h"
 #include "editor/text_bridge.h"
 #include "form/report.h"
 #include "platform/console.h"

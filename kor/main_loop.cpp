@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "editor/later_hooks.h"
+#include "addendum/drawing.h"
+#include "addendum/sections.h"
 #include "form/form.h"
 #include "form/product.h"
 #include "form/report.h"

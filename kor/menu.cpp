@@ -8,7 +8,8 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "editor/later_hooks.h"
+#include "addendum/drawing.h"
+#include "addendum/sections.h"
 #include "form/product.h"
 #include "platform/console.h"
 #include "platform/keys.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "addendum/edit_buffer.h"
-#include "addendum/hooks.h"
+#include "library/library.h"
 #include "form/form.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -47,8 +47,7 @@ protected:
         align_run = 0;
         align_decimal = 0;
         line_full = false;
-        scrap_marks[0].index = scrap_marks[1].index = -1;
-        pending_markers = 0;
+        lib_marks = {};
         data()[plat::lb::kInsertMode] = 1;
         data()[plat::lb::kOverflowToAddendum] = 0;
         plat::clock_use_fake(0, plat::DosDate{2026, 3, 7, 6});

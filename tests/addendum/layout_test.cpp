@@ -157,8 +157,8 @@ TEST_F(EditLayout, ShorterTextClearsRunOverAndHyphen) {
 
 TEST_F(EditLayout, ScrapMarkIsShownInColour5) {
     SCREEN_CONVERT(kSmall);
-    scrap_marks[0].index = 1;
-    pending_markers = 1;
+    lib_marks.scrap[0].index = 1;
+    lib_marks.pending = 1;
     INIT_TEXT("abcd");
     EXPECT_EQ(colours(2, 10, 4), "7757");
 }
