@@ -1,10 +1,7 @@
 // The custom page as KOR.FRM (or CUSTOM.FRM) defines it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "form/form.h"
@@ -17,9 +14,6 @@ namespace {
 
 class CustomPage : public FormDrive {
 protected:
-    void write(const char* name, const std::string& text) {
-        std::ofstream(root + "/" + name, std::ios::binary) << text;
-    }
     const form_field& field(int k) { return form_pages[kCustomPage].fields[k]; }
 };
 
@@ -60,7 +54,7 @@ TEST_F(CustomPage, LinesOfTheFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        write("KOR.FRM", c.file);
+        put("KOR.FRM", c.file);
         load_form_file();
         const form_field& f = field(c.e.k);
         EXPECT_EQ(field_type(f), c.e.type);
@@ -79,7 +73,7 @@ TEST_F(CustomPage, LinesOfTheFile) {
 TEST_F(CustomPage, AtMostTwentyFieldsAndKorFrmFirst) {
     std::string thirty;
     for (int k = 0; k < 30; ++k) thirty += "\"Field " + std::to_string(k) + "\",9\n";
-    write("CUSTOM.FRM", thirty);
+    put("CUSTOM.FRM", thirty);
     load_form_file();
     for (int k = 0; k < kCustomFields; ++k) {
         EXPECT_EQ(field(k).len, 9);
@@ -87,7 +81,7 @@ TEST_F(CustomPage, AtMostTwentyFieldsAndKorFrmFirst) {
     }
     EXPECT_TRUE(is_list_end(field(kCustomFields)));
 
-    write("kor.frm", "\"Only this one\"\n");  // names match without regard to case
+    put("kor.frm", "\"Only this one\"\n");  // names match without regard to case
     load_form_file();
     EXPECT_STREQ(field(0).label_text, "Only this one");
     EXPECT_EQ(field_type(field(1)), UNDEFINED);

@@ -1,32 +1,18 @@
 // A temporary directory as drive C: with the field value buffers allocated;
 // the custom page goes back to undefined afterwards.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
-
 #include "form/form.h"
-#include "platform/dosfs.h"
+#include "tests/support/temp_drive.h"
 
-class FormDrive : public ::testing::Test {
+class FormDrive : public test_support::TempDrive {
 protected:
-    std::string root;
     void SetUp() override {
-        char t[] = "/tmp/tarv-form-XXXXXX";
-        ASSERT_NE(::mkdtemp(t), nullptr);
-        root = t;
-        plat::dosfs_unmap_all();
-        plat::dosfs_map_drive('C', root);
-        plat::dosfs_set_current_drive('C');
+        TempDrive::SetUp();
         alloc_field_values();
     }
     void TearDown() override {
         free_field_values();
-        plat::dosfs_unmap_all();
-        std::filesystem::remove_all(root);
+        TempDrive::TearDown();
         load_form_file();  // no file: the custom page is undefined again
     }
 };

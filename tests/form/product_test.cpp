@@ -1,42 +1,30 @@
 // The release version from the product information file.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "form/product.h"
 #include "launch/launch.h"
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
+#include "tests/support/temp_drive.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ProductInfo : public ::testing::Test {
+class ProductInfo : public test_support::TempDrive {
 protected:
-    std::string root;
     void SetUp() override {
-        char t[] = "/tmp/tarv-fmi-XXXXXX";
-        ASSERT_NE(::mkdtemp(t), nullptr);
-        root = t;
-        plat::dosfs_unmap_all();
-        plat::dosfs_map_drive('C', root);
-        plat::dosfs_set_current_drive('C');
+        TempDrive::SetUp();
         std::strcpy(release_version, "1.63.??");
     }
     void TearDown() override {
         std::strcpy(release_version, "1.63.??");
-        plat::dosfs_unmap_all();
-        fs::remove_all(root);
-    }
-    void write(const char* name, const std::string& bytes) {
-        std::ofstream(root + "/" + name, std::ios::binary) << bytes;
+        TempDrive::TearDown();
     }
 };
 
@@ -73,7 +61,7 @@ TEST_F(ProductInfo, TheEighthLineAfterTheFormatIsTheReleaseVersion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::strcpy(release_version, "1.63.??");
-        write("KOR_MAP.FMI", c.file);
+        put("KOR_MAP.FMI", c.file);
         read_product_info();
         EXPECT_STREQ(release_version, c.version);
     }
@@ -94,8 +82,8 @@ TEST_F(ProductInfo, NamedAfterTheFormCodeOfTheLaunchBlock) {
     ::setenv("TARV_BLOCK", path.c_str(), 1);
     attach_launch_block(plat::kKorModuleCode);
 
-    write("KOR_MAP.FMI", "\x1a" "1\n" + lines(7, "9.99\n"));
-    write("ABC_MAP.FMI", "\x1a" "1\n" + lines(7, "3.01\n"));
+    put("KOR_MAP.FMI", "\x1a" "1\n" + lines(7, "9.99\n"));
+    put("ABC_MAP.FMI", "\x1a" "1\n" + lines(7, "3.01\n"));
     read_product_info();
     EXPECT_STREQ(release_version, "3.01");
 

@@ -24,6 +24,7 @@
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "platform/launch_block.h"
+#include "tests/support/temp_drive.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
@@ -32,19 +33,14 @@ namespace {
 
 constexpr const char* kReport = "C:\\DATA\\JONES.KOR";
 
-class ReportFile : public ::testing::Test {
+class ReportFile : public test_support::TempDrive {
 protected:
-    std::string root, block_path;
+    std::string block_path;
     uint8_t* block = nullptr;
 
     void SetUp() override {
-        char t[] = "/tmp/tarv-report-XXXXXX";
-        ASSERT_NE(::mkdtemp(t), nullptr);
-        root = t;
+        TempDrive::SetUp();
         fs::create_directories(root + "/DATA");
-        plat::dosfs_unmap_all();
-        plat::dosfs_map_drive('C', root);
-        plat::dosfs_set_current_drive('C');
 
         std::string err;
         block_path = plat::launch_block_create("/tmp", err);
@@ -78,11 +74,7 @@ protected:
         launch_detach();
         ::unsetenv("TARV_BLOCK");
         plat::launch_block_remove(block_path);
-        plat::dosfs_unmap_all();
-        std::error_code ec;
-        for (auto& e : fs::recursive_directory_iterator(root, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
+        TempDrive::TearDown();
     }
 
     void set_zero_text(const char* text) {

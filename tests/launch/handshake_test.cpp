@@ -48,23 +48,20 @@ struct ProgramRun {
 // Runs a program headless with a key script; `block` empty runs it without one.
 ProgramRun run(const char* program, const std::vector<std::string>& args, const std::string& keys,
                const std::string& block, const char* offset = nullptr) {
-    char log_tmpl[] = "/tmp/tarv-screen-XXXXXX";
-    ::close(::mkstemp(log_tmpl));
+    // Drive C: is the working directory: reports the program saves land in a
+    // directory of the test's own.
+    test_support::TempDir tmp("tarv-drive");
+    const std::string drive = tmp.path + "/c", log = tmp.path + "/screen.log";
+    std::filesystem::create_directories(drive);
     std::vector<std::string> env = {"TARV_HEADLESS=1", "TARV_KEYS=" + keys,
-                                    std::string("TARV_SCREEN_LOG=") + log_tmpl};
+                                    "TARV_SCREEN_LOG=" + log};
     if (!block.empty()) env.push_back("TARV_BLOCK=" + block);
     if (offset) env.push_back(std::string("TARV_BLOCK_OFFSET=") + offset);
     std::vector<std::string> argv = {bin(program)};
     argv.insert(argv.end(), args.begin(), args.end());
-    // Drive C: is the working directory: reports the program saves land in a
-    // directory of the test's own.
-    char dir_tmpl[] = "/tmp/tarv-drive-XXXXXX";
-    const std::string drive = ::mkdtemp(dir_tmpl);
     ProgramRun r;
     r.code = test_support::run(argv, env, "", "", drive);
-    r.log = slurp(log_tmpl);
-    ::unlink(log_tmpl);
-    std::filesystem::remove_all(drive);
+    r.log = slurp(log);
     return r;
 }
 

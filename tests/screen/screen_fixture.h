@@ -4,11 +4,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "screen/window.h"
+#include "tests/support/files.h"
 
 namespace screen_test {
 
@@ -49,9 +49,8 @@ protected:
     uint8_t* block = nullptr;
 
     void SetUp() override {
-        char t[] = "/tmp/tarv-screen-XXXXXX";
-        ASSERT_NE(::mkdtemp(t), nullptr);
-        root = t;
+        tmp_ = std::make_unique<test_support::TempDir>("tarv-screen");
+        root = tmp_->path;
         std::filesystem::create_directories(root + "/c/KOR");
         std::filesystem::create_directories(root + "/d");
         plat::dosfs_unmap_all();
@@ -90,8 +89,7 @@ protected:
         plat::launch_block_remove(block_path);
         plat::dosfs_unmap_all();
         ::unsetenv("TARV_BLOCK");
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        tmp_.reset();
     }
 
     uint8_t* data() { return block + plat::lb::kHeadSize; }
@@ -109,6 +107,9 @@ protected:
     }
 
     std::string host(const std::string& rel) const { return root + "/c/" + rel; }
+
+private:
+    std::unique_ptr<test_support::TempDir> tmp_;
 };
 
 // A keyboard that records the rows 23 and 24 at each read and answers Enter:

@@ -1,14 +1,17 @@
 // Small helpers shared by the test binaries.
 #pragma once
 #include <fcntl.h>
+#include <stdlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,36 @@ inline std::string slurp(const std::string& path) {
     ss << in.rdbuf();
     return ss.str();
 }
+
+// A fresh directory under the temporary directory, removed with everything in
+// it when it goes (read-only entries a test left are made writable first).
+struct TempDir {
+    std::string path;
+    explicit TempDir(const char* tag = "tarv") {
+        std::string t = (std::filesystem::temp_directory_path() / tag).string() + "-XXXXXX";
+        if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp " + t + ": " + std::strerror(errno));
+        path = t;
+    }
+    ~TempDir() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto& e : fs::recursive_directory_iterator(path, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // Writes `bytes` to `rel` inside, making the directories on the way;
+    // returns the host path.
+    std::string file(const std::string& rel, const std::string& bytes = "x") const {
+        const std::string p = path + "/" + rel;
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+};
 
 // A built program: TARV_TEST_BIN is set by CTest.
 inline std::string bin(const char* name) {
