@@ -2,15 +2,7 @@
 // scripts: what the report file holds afterwards and which command runs next.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -21,123 +13,29 @@
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "screen/number.h"
-#include "tests/support/files.h"
+#include "tests/support/program.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
-using test_support::slurp;
-using test_support::bin;
+using test_support::kor_route;
+using test_support::Screen;
+using test_support::Session;
 
 namespace {
 
-int spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
-          const std::string& out) {
-    return test_support::run(args, env_extra, out, out);
-}
-
-class KorProgram : public ::testing::Test {
+class KorProgram : public test_support::ProgramTest {
 protected:
-    std::string dir, inst;
-    void SetUp() override {
-        char t[] = "/tmp/tarv-kor-XXXXXX";
-        dir = ::mkdtemp(t);
-        inst = dir + "/inst";
-        ASSERT_EQ(spawn({bin("tarvrun"), "init", inst}, {}, dir + "/init.out"), 0);
-        fs::create_directories(dir + "/run");
-        fs::permissions(dir + "/run", fs::perms::owner_all);
-    }
     void TearDown() override {
         plat::dosfs_unmap_all();
         free_field_values();
-        fs::remove_all(dir);
-    }
-
-    void setting(const std::string& name, const std::string& value) {
-        std::string ini = slurp(inst + "/TARVRUN.INI");
-        const size_t at = ini.find("\n" + name + " =");
-        ASSERT_NE(at, std::string::npos) << name;
-        const size_t end = ini.find('\n', at + 1);
-        ini.replace(at + 1, end - at - 1, name + " = " + value);
-        std::ofstream(inst + "/TARVRUN.INI", std::ios::binary) << ini;
     }
 
     // One launcher session from `command`; the script ends at the file
-    // selector with q. Returns the launcher's run log.
-    std::string session(const std::string& command, const std::string& keys) {
-        const std::string log = dir + "/runs.log";
-        fs::remove(log);
-        fs::remove(dir + "/screen.log");
-        std::vector<std::string> args = {bin("tarvrun"), "-C", inst};
-        std::istringstream words(command);
-        for (std::string w; words >> w;) args.push_back(w);
-        // One script shared by every program of the session.
-        std::ofstream(dir + "/keys") << keys << " q";
-        const int code = spawn(args,
-                               {"TARV_HEADLESS=1", "TARV_KEYS_FILE=" + dir + "/keys",
-                                "TARV_SCREEN_LOG=" + dir + "/screen.log", "TARV_RUN_LOG=" + log,
-                                "XDG_RUNTIME_DIR=" + dir + "/run"},
-                               dir + "/session.out");
-        EXPECT_EQ(code, 0) << slurp(dir + "/session.out");
-        return slurp(log);
-    }
-    std::string screens() { return slurp(dir + "/screen.log"); }
-
-    // The screens the programs waited at, each as its 25 rows of characters.
-    std::vector<std::vector<std::u32string>> frames() {
-        std::vector<std::vector<std::u32string>> out;
-        std::istringstream in(screens());
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("=== ", 0) == 0) {
-                out.emplace_back();
-                continue;
-            }
-            if (!out.empty()) out.back().push_back(decode(line));
-        }
-        return out;
-    }
-    static std::u32string decode(const std::string& s) {
-        std::u32string out;
-        for (size_t i = 0; i < s.size();) {
-            const unsigned char c = static_cast<unsigned char>(s[i]);
-            const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-            char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
-            for (int k = 1; k < n && i + size_t(k) < s.size(); ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
-            out += cp;
-            i += size_t(n);
-        }
-        return out;
-    }
-    static std::string ascii(const std::u32string& s) {
-        std::string out;
-        for (char32_t c : s) out += c < 0x80 ? char(c) : '#';
-        return out;
-    }
-    // Where the user was at each wait, repeats dropped: a field id, a field
-    // id with '?' at the end-of-page question, or the dialogue shown.
-    std::string route() {
-        std::string out, last;
-        for (const auto& f : frames()) {
-            if (f.size() < 25) continue;
-            std::string screen;
-            for (const auto& row : f) screen += ascii(row) + "\n";
-            std::string tag;
-            if (screen.find("Please Make a Selection") != std::string::npos) tag = "menu";
-            else if (screen.find("Exit Without Saving?") != std::string::npos) tag = "warn";
-            else if (screen.find("Error writing") != std::string::npos) tag = "error";
-            else if (screen.find("File Selector") != std::string::npos) tag = "selector";
-            else {
-                const std::string row0 = ascii(f[0]);
-                tag = row0.substr(0, row0.find(' '));
-                const std::string row24 = ascii(f[24]);
-                if (row24.rfind("Are these OK", 0) == 0 || row24.rfind("Are you sure", 0) == 0)
-                    tag += '?';
-            }
-            if (tag != last) out += (out.empty() ? "" : " ") + tag;
-            last = tag;
-        }
-        return out;
+    // selector with q.
+    Session session(const std::string& command, const std::string& keys) {
+        Session s = inst.session(command, keys + " q");
+        EXPECT_EQ(s.code, 0) << s.out << s.err;
+        return s;
     }
 
     // Loads a report of the installation in-process; true when its checksum
@@ -145,7 +43,7 @@ protected:
     // position is valid.
     bool load(const char* name, bool with_position = true) {
         plat::dosfs_unmap_all();
-        plat::dosfs_map_drive('C', inst);
+        plat::dosfs_map_drive('C', inst.dir);
         alloc_field_values();
         resume_flag = 0;
         const std::string path = std::string("C:\\DATA\\") + name;
@@ -160,7 +58,7 @@ protected:
 };
 
 TEST_F(KorProgram, NewReportIsFilledMovedThroughAndSavedOnF3) {
-    const std::string runs = session(
+    const Session s = session(
         "kor JONES.KOR",
         // A-1, every field, then the question.
         "\"Client One\" Enter \"ORD-7\" Enter \"Ann Borrower\" Enter \"Ohio\" Enter "
@@ -172,11 +70,10 @@ TEST_F(KorProgram, NewReportIsFilledMovedThroughAndSavedOnF3) {
         "N \"Dry\" Enter F1 "
         // From the menu to G and back with F4 to C-1-2.
         "G \"Jan 4\" Enter F4 \"Public water\" Enter F3 Y");
-    EXPECT_EQ(runs, "kor JONES.KOR\t0\tpicker.exe\t\n");
-    const std::string log = screens();
-    EXPECT_NE(log.find("Are these OK <Y/N>? Y"), std::string::npos);
-    EXPECT_NE(log.find("Are you sure <Y/N>? Y"), std::string::npos);
-    EXPECT_NE(log.find("Please Make a Selection"), std::string::npos);
+    EXPECT_EQ(s.run_log, "kor JONES.KOR\t0\tpicker.exe\t\n");
+    EXPECT_NE(s.find("Are these OK <Y/N>? Y"), nullptr);
+    EXPECT_NE(s.find("Are you sure <Y/N>? Y"), nullptr);
+    EXPECT_NE(s.find("Please Make a Selection"), nullptr);
 
     ASSERT_TRUE(load("JONES.KOR"));
     EXPECT_EQ(value("A-1-1"), "Client One");
@@ -205,31 +102,31 @@ TEST_F(KorProgram, NewReportIsFilledMovedThroughAndSavedOnF3) {
 }
 
 TEST_F(KorProgram, LeavingWithoutSavingWritesNothing) {
-    EXPECT_EQ(session("kor JONES.KOR", "\"typed\" Esc N Esc Y"),
-              "kor JONES.KOR\t0\tpicker.exe\t\n");
-    EXPECT_FALSE(fs::exists(inst + "/DATA/JONES.KOR"));
-    EXPECT_NE(screens().find("Exit Without Saving? (Y/N)"), std::string::npos);
+    const Session s = session("kor JONES.KOR", "\"typed\" Esc N Esc Y");
+    EXPECT_EQ(s.run_log, "kor JONES.KOR\t0\tpicker.exe\t\n");
+    EXPECT_FALSE(inst.exists("C:\\DATA\\JONES.KOR"));
+    EXPECT_NE(s.find("Exit Without Saving? (Y/N)"), nullptr);
     // From the menu too.
     session("kor JONES.KOR", "F1 Esc Y");
-    EXPECT_FALSE(fs::exists(inst + "/DATA/JONES.KOR"));
+    EXPECT_FALSE(inst.exists("C:\\DATA\\JONES.KOR"));
 }
 
 TEST_F(KorProgram, LeavingKeepsTheOldReportAsBackup) {
-    setting("keep_backup", "1");
+    inst.setting("keep_backup", "1");
     session("kor JONES.KOR", "\"first\" F3 Y");
-    const std::string first = slurp(inst + "/DATA/JONES.KOR");
+    const std::string first = inst.read("C:\\DATA\\JONES.KOR");
     ASSERT_FALSE(first.empty());
-    EXPECT_FALSE(fs::exists(inst + "/DATA/JONES.KOK"));
+    EXPECT_FALSE(inst.exists("C:\\DATA\\JONES.KOK"));
     // The report reopens where it was left.
     session("kor JONES.KOR", "Ctrl-Y \"second\" F3 Y");
-    EXPECT_EQ(slurp(inst + "/DATA/JONES.KOK"), first);
+    EXPECT_EQ(inst.read("C:\\DATA\\JONES.KOK"), first);
     ASSERT_TRUE(load("JONES.KOR"));
     EXPECT_EQ(value("A-1-1"), "second");
 }
 
 TEST_F(KorProgram, PrintHandOffComesBackToTheSameReport) {
-    const std::string runs = session("kor JONES.KOR", "\"x\" F1 Alt-P F3 F3 Y");
-    std::istringstream lines(runs);
+    const Session s = session("kor JONES.KOR", "\"x\" F1 Alt-P F3 F3 Y");
+    std::istringstream lines(s.run_log);
     std::string l1, l2, l3;
     std::getline(lines, l1);
     std::getline(lines, l2);
@@ -243,10 +140,10 @@ TEST_F(KorProgram, PrintHandOffComesBackToTheSameReport) {
 }
 
 TEST_F(KorProgram, BadReportNameEndsWithoutACommand) {
-    const std::string runs = session("kor JONES.KORX", "Enter");
-    EXPECT_EQ(runs.substr(0, 17), "kor JONES.KORX\t1\t");
-    EXPECT_EQ(runs.find("picker"), std::string::npos);
-    EXPECT_NE(screens().find("Not a report file name"), std::string::npos);
+    const Session s = session("kor JONES.KORX", "Enter");
+    EXPECT_EQ(s.run_log.substr(0, 17), "kor JONES.KORX\t1\t");
+    EXPECT_EQ(s.run_log.find("picker"), std::string::npos);
+    EXPECT_NE(s.find("Not a report file name"), nullptr);
 }
 
 struct RouteCase {
@@ -274,9 +171,8 @@ TEST_F(KorProgram, KeysMoveThroughPagesFieldsAndQuestions) {
         {"Esc: N stays on the field, Y leaves", "\"v\" Esc N Esc Y", "A-1-1 warn A-1-1 warn selector"},
     };
     for (const RouteCase& c : cases) {
-        fs::remove(inst + "/DATA/JONES.KOR");
-        session("kor JONES.KOR", c.keys);
-        EXPECT_EQ(route(), c.route) << c.what;
+        fs::remove(inst.host("C:\\DATA\\JONES.KOR"));
+        EXPECT_EQ(kor_route(session("kor JONES.KOR", c.keys)), c.route) << c.what;
     }
 }
 
@@ -284,27 +180,27 @@ TEST_F(KorProgram, ReopenedOnGTheMenuComesFirstAndF4ReturnsToSectionC) {
     session("kor JONES.KOR", "F1 G \"Jan 4\" F3 Y");
     // C from that menu starts C outside the menu; F4 from a later menu
     // (directly or after a visit to G) comes back to the C field it left.
-    session("kor JONES.KOR", "C Enter F1 G F4 F1 F4 \"w\" F3 Y");
-    EXPECT_EQ(route(), "menu C-1-1 C-1-2 menu G-1-1 C-1-2 menu C-1-2 C-1-2? selector");
+    EXPECT_EQ(kor_route(session("kor JONES.KOR", "C Enter F1 G F4 F1 F4 \"w\" F3 Y")),
+              "menu C-1-1 C-1-2 menu G-1-1 C-1-2 menu C-1-2 C-1-2? selector");
     ASSERT_TRUE(load("JONES.KOR"));
     EXPECT_EQ(value("G-1-1"), "Jan 4");
     EXPECT_EQ(value("C-1-2"), "w");
 }
 
 TEST_F(KorProgram, AutomaticSaveAtTheFourthSeventhAndTenthPageEntry) {
-    setting("autosave_count", "3");
+    inst.setting("autosave_count", "3");
     // Ten entries: A, B, C, D-1, D-2, D-3, back to D-2, D-1, C, B. Without a
     // data directory every save fails and asks; A gives it up.
-    fs::remove_all(inst + "/DATA");
-    session("kor JONES.KOR", "PgDn PgDn PgDn A PgDn PgDn PgUp A PgUp PgUp PgUp A N Esc Y");
-    EXPECT_EQ(route(),
+    fs::remove_all(inst.host("C:\\DATA"));
+    EXPECT_EQ(kor_route(session("kor JONES.KOR",
+                                "PgDn PgDn PgDn A PgDn PgDn PgUp A PgUp PgUp PgUp A N Esc Y")),
               "A-1-1 B-1-1? C-1-1? error D-1-1? D-2-1? D-3-1? error D-2-1? D-1-1? C-1-1? error "
               "B-1-1? B-1-1 warn selector");
     // A save that works keeps what was typed even when the user then leaves
     // without saving.
-    fs::create_directories(inst + "/DATA");
+    fs::create_directories(inst.host("C:\\DATA"));
     session("kor JONES.KOR", "\"one\" PgDn PgDn N Esc Y");
-    EXPECT_FALSE(fs::exists(inst + "/DATA/JONES.KOR"));
+    EXPECT_FALSE(inst.exists("C:\\DATA\\JONES.KOR"));
     session("kor JONES.KOR", "\"one\" PgDn PgDn PgDn N Esc Y");
     ASSERT_TRUE(load("JONES.KOR"));
     EXPECT_EQ(value("A-1-1"), "one");
@@ -326,20 +222,20 @@ TEST_F(KorProgram, CheckBoxGroupKeys) {
         {"F1 H Enter 2 Up Q", "H-1-2 H-1-3 H-1-4 H-1-5", "....", "1234"},
     };
     for (const Case& c : cases) {
-        fs::remove(inst + "/DATA/JONES.KOR");
-        session("kor JONES.KOR", std::string(c.keys) + " F3 Y");
+        fs::remove(inst.host("C:\\DATA\\JONES.KOR"));
+        const Session s = session("kor JONES.KOR", std::string(c.keys) + " F3 Y");
         // The screen of the leaving question.
-        std::vector<std::u32string> last;
-        for (auto& f : frames())
-            if (f.size() == 25 && ascii(f[24]).rfind("Are you sure", 0) == 0) last = f;
-        ASSERT_FALSE(last.empty()) << c.keys;
+        const Screen* last = nullptr;
+        for (const Screen& f : s.screens)
+            if (f.rows.size() == 25 && f.row(24).rfind("Are you sure", 0) == 0) last = &f;
+        ASSERT_NE(last, nullptr) << c.keys;
         ASSERT_TRUE(load("JONES.KOR", false)) << c.keys;
         std::string marks, shown;
         std::istringstream ids(c.group);
         for (std::string id; ids >> id;) {
             const form_field* f = field_by_number(field_id_to_number(id.c_str()));
             marks += f->value && f->value[0] ? f->value[0] : '.';
-            shown += char(last[size_t(f->row)][size_t(f->col)]);
+            shown += char(last->at(f->row, f->col));
         }
         EXPECT_EQ(marks, c.marks) << c.keys;
         EXPECT_EQ(shown, c.shown) << c.keys;
@@ -362,13 +258,9 @@ TEST_F(KorProgram, RandomKeysNeverBreakThePrograms) {
         std::string keys;
         const int n = 40 + int(rnd() % 200);
         for (int i = 0; i < n; ++i) keys += std::string(pool[rnd() % std::size(pool)]) + " ";
-        std::ofstream(dir + "/keys") << keys;
-        const int code = spawn({bin("tarvrun"), "-C", inst, "kor", report},
-                               {"TARV_HEADLESS=1", "TARV_KEYS_FILE=" + dir + "/keys",
-                                "XDG_RUNTIME_DIR=" + dir + "/run"},
-                               dir + "/random.out");
-        const std::string out = slurp(dir + "/random.out");
-        EXPECT_TRUE(code == 0 || code == plat::kScriptExhaustedExit) << code << " " << keys << out;
+        const Session s = inst.session(std::string("kor ") + report, keys);
+        const std::string out = s.out + s.err;
+        EXPECT_TRUE(s.code == 0 || s.code == plat::kScriptExhaustedExit) << s.code << " " << keys << out;
         EXPECT_EQ(out.find("runtime error"), std::string::npos) << keys << out;
         EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << keys << out;
     }

@@ -23,6 +23,8 @@
 #include "platform/video.h"
 #include "tools/tarvrun/tarvrun.h"
 #include "tests/support/files.h"
+#include "tests/support/program.h"
+#include "tests/support/temp_drive.h"
 
 extern char** environ;
 using namespace plat;
@@ -30,21 +32,9 @@ using namespace tarvrun;
 namespace fs = std::filesystem;
 
 using test_support::slurp;
+using test_support::TempDir;
 
 namespace {
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char t[] = "/tmp/tarv-run-XXXXXX";
-        path = ::mkdtemp(t);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    void file(const std::string& rel, const std::string& text = "x") const {
-        fs::create_directories(fs::path(path + "/" + rel).parent_path());
-        std::ofstream(path + "/" + rel, std::ios::binary) << text;
-    }
-};
 
 void put_command(uint8_t* block, size_t offset, const std::string& text) {
     std::memcpy(block + offset, text.c_str(), text.size() + 1);
@@ -242,30 +232,25 @@ TEST(ReportName, DosNamesOnly) {
 
 // ---- the file selector on the headless screen ----------------------------------
 
-class Selector : public ::testing::Test {
+class Selector : public test_support::TempDrive {
 protected:
-    TempDir c;
     std::vector<uint8_t> block = std::vector<uint8_t>(kLaunchBlockSize);
     uint8_t colour(int i) const { return block[lb::kHeadSize + lb::kColourTable + size_t(i)]; }
 
     void SetUp() override {
-        fs::create_directories(c.path + "/DATA");
-        fs::create_directories(c.path + "/DEFAULT");
-        dosfs_unmap_all();
-        dosfs_map_drive('C', c.path);
-        dosfs_set_current_drive('C');
+        TempDrive::SetUp();
+        fs::create_directories(root + "/DATA");
+        fs::create_directories(root + "/DEFAULT");
         config_fill_block(Config{}, block.data());
         video_reset();
         headless_throw_on_exhaustion(true);
     }
-    void TearDown() override { dosfs_unmap_all(); }
-
     void reports() {
-        c.file("DATA/SMITH.KOR", "0123456789");
-        c.file("DATA/ADAMS.KOR");
-        c.file("DATA/jones.kor");
-        c.file("DATA/NOTES.TXT");
-        c.file("DATA/DEFAULTS.KOR", std::string(777, 'd'));   // not the one kor opens
+        put("DATA/SMITH.KOR", "0123456789");
+        put("DATA/ADAMS.KOR");
+        put("DATA/jones.kor");
+        put("DATA/NOTES.TXT");
+        put("DATA/DEFAULTS.KOR", std::string(777, 'd'));   // not the one kor opens
     }
     static std::vector<ScriptKey> keys(const std::vector<uint16_t>& codes) {
         std::vector<ScriptKey> out;
@@ -383,7 +368,7 @@ TEST_F(Selector, EmptyListSaysHowToStart) {
 }
 
 TEST_F(Selector, LongListScrollsWithTheBar) {
-    for (int i = 0; i < 30; ++i) c.file("DATA/R" + std::to_string(10 + i) + ".KOR");
+    for (int i = 0; i < 30; ++i) put("DATA/R" + std::to_string(10 + i) + ".KOR");
     drive_until_wait({key::End});
     const int last = row_of("R39.KOR");
     ASSERT_GT(last, 0) << screen_text();
@@ -527,9 +512,9 @@ TEST(TarvrunProgram, InitReportsAndRefusesAnUnwritableDirectory) {
 }
 
 TEST(TarvrunProgram, BadSettingsNameTheFileAndLine) {
-    TempDir t;
-    t.file("inst/TARVRUN.INI", "[drives]\nC = .\n[launch]\naccess_flags = lots\n");
-    Exit r = run_tarvrun({"-C", t.path + "/inst"}, {"TARV_HEADLESS=1", "TARV_KEYS=q"});
+    test_support::Installation inst;
+    inst.put(kIniName, "[drives]\nC = .\n[launch]\naccess_flags = lots\n");
+    const auto r = inst.session("", "q", {.keys_inline = true});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(lines(r.err), 1u) << r.err;
     EXPECT_NE(r.err.find("TARVRUN.INI:4:"), std::string::npos) << r.err;
@@ -540,22 +525,13 @@ TEST(TarvrunProgram, RunsTheFormProgramAndCleansUp) {
     // q ends the session: one script for all the programs of the run, given
     // as a file or inline.
     for (bool inline_script : {false, true}) {
-        TempDir t;
-        const std::string runtime = t.path + "/run", log = t.path + "/runs.log",
-                          screens = t.path + "/screens.log";
-        fs::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
-        t.file("keys", "F3 Y q");
-        const std::string keys =
-            inline_script ? "TARV_KEYS=F3 Y q" : "TARV_KEYS_FILE=" + t.path + "/keys";
-        Exit r = run_tarvrun({"-C", t.path + "/inst", "kor", "SMITH.KOR"},
-                             {"TARV_HEADLESS=1", keys, "XDG_RUNTIME_DIR=" + runtime,
-                              "TARV_RUN_LOG=" + log, "TARV_SCREEN_LOG=" + screens});
+        test_support::Installation inst;   // no init: made on first use
+        const auto r = inst.session("kor SMITH.KOR", "F3 Y q", {.keys_inline = inline_script});
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_TRUE(fs::exists(t.path + "/inst/" + kIniName));   // created on first use
-        EXPECT_EQ(slurp(log), "kor SMITH.KOR\t0\tpicker.exe\t\n") << keys;
-        EXPECT_NE(slurp(screens).find("KORVALE File Selector"), std::string::npos);
-        EXPECT_TRUE(fs::is_empty(runtime)) << "the launch block was left behind";
+        EXPECT_TRUE(fs::exists(inst.dir + "/" + kIniName));
+        EXPECT_EQ(r.run_log, "kor SMITH.KOR\t0\tpicker.exe\t\n") << "inline " << inline_script;
+        EXPECT_NE(r.find("KORVALE File Selector"), nullptr);
+        EXPECT_TRUE(fs::is_empty(inst.runtime_dir())) << "the launch block was left behind";
     }
 }
 
