@@ -58,7 +58,7 @@ BENCHMARK(BM_SaveReport)->Unit(benchmark::kMicrosecond);
 void BM_LoadReport(benchmark::State& state) {
     FullReport& r = report();
     for (auto _ : state)
-        if (load_report("C:\\FULL.KOR") != 0) state.SkipWithError("load failed");
+        if (load_report("C:\\FULL.KOR") != load_ok) state.SkipWithError("load failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.bytes.size()));
 }
 BENCHMARK(BM_LoadReport)->Unit(benchmark::kMicrosecond);

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "form/form.h"
-#include "platform/launch_block.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
-#include "screen/screen.h"
+#include "screen/number.h"
+#include "screen/util.h"
 
 int current_letter = 0;
 int page_in_section = 0;
@@ -26,9 +26,9 @@ uint8_t loaded_header[kReportHeaderSize] = {};
 
 namespace {
 
-constexpr char kSignature[5] = {'K', 'O', 'R', ':', 0};
+constexpr char kSignature[rh::kSignatureSize] = {'K', 'O', 'R', ':', 0};
 constexpr uint8_t kCtrlZ = 26;
-constexpr size_t kCarryText = 108, kCarryTextSize = 17, kCarryWord = 125, kChecksum = 127;
+constexpr uint8_t kNoField = 0xFF;
 // A damaged file larger than this is not copied aside (it is no report).
 constexpr long kMaxAsideCopy = 16L * 1024 * 1024;
 
@@ -55,9 +55,9 @@ void put_le16(uint8_t* p, uint16_t v) {
 
 void new_header() {
     std::memset(loaded_header, 0, sizeof loaded_header);
-    std::memcpy(loaded_header, kSignature, sizeof kSignature);
-    loaded_header[6] = kReportVersion;
-    loaded_header[20] = 0xFF;  // no field
+    std::memcpy(loaded_header + rh::kSignature, kSignature, sizeof kSignature);
+    loaded_header[rh::kVersion] = kReportVersion;
+    loaded_header[rh::kField] = kNoField;
 }
 
 void default_value(form_field& f) {
@@ -86,13 +86,6 @@ void defaults_from(int first) {
     for_each_field([first](int number, form_field& f) {
         if (number >= first) default_value(f);
     });
-}
-
-std::string report_ext() {
-    const uint8_t* data = launch_data();
-    if (!data) return "KOR";
-    const char* p = reinterpret_cast<const char*>(data + plat::lb::kReportExt);
-    return std::string(p, strnlen(p, 3));
 }
 
 bool same_file(const std::string& a, const char* b) {
@@ -134,34 +127,14 @@ bool copy_aside_pending(const char* path) {
     return true;
 }
 
-void warn_damaged(const char* path) {
-    std::string aside;
-    std::string msg;
-    if (aside_name(path, aside)) {
-        g_aside_from = path;
-        g_aside_to = aside;
-        const bool copied = copy_aside_pending(path);
-        const std::string shown = aside.substr(aside.find_last_of('\\') + 1);
-        msg = copied ? "Damaged report: the values read are kept; the file is copied to " + shown
-                     : "Damaged report: the values read are kept; it cannot be copied to " + shown;
-    } else {
-        msg = "Damaged report: the values read are kept";
-    }
-    put_text(23, 0, msg.substr(0, 80).c_str(), 9);
-    put_text(24, 0, "Press any key to continue", 9);
-    beep();
-    get_key();
-    put_text(23, 0, std::string(80, ' ').c_str(), 11);
-    put_text(24, 0, std::string(80, ' ').c_str(), 11);
-}
-
+// A page of sections A to E, and on it no field (-1) or one that exists.
 bool valid_position(const uint8_t* h) {
-    const int letter = h[18];
+    const int letter = h[rh::kLetter];
     if (letter == 0 || !std::strchr("ABCDE", letter)) return false;
-    const int page = page_index(letter, h[19]);
+    const int page = page_index(letter, h[rh::kPage]);
     if (page < 0) return false;
-    const int field = int8_t(h[20]);
-    return field >= -1 && field <= page_field_count(page);
+    const int field = int8_t(h[rh::kField]);
+    return field >= -1 && field < page_field_count(page);
 }
 
 }  // namespace
@@ -197,31 +170,39 @@ bool conversion_list(int version, std::vector<ConversionEntry>& out) {
     return true;
 }
 
-ReportLoad load_report_detail(const char* path) {
+ReportLoad load_report(const char* path) {
     running_checksum = 0;
     if (!path || !plat::dos_exists(path)) return load_missing;
     FILE* fp = plat::dos_fopen(path, "rb");
     if (!fp) return load_unreadable;
+    // A read error is no damage: the file may be sound, only not readable now.
+    auto fail = [fp]() {
+        std::fclose(fp);
+        plat::dos_set_last_error(plat::dos_read_fault);
+        return load_unreadable;
+    };
 
     uint8_t h[kReportHeaderSize] = {};
     const size_t n = std::fread(h, 1, sizeof h, fp);
+    if (std::ferror(fp)) return fail();
     std::memcpy(loaded_header, h, sizeof h);
-    const size_t sig = n < sizeof kSignature ? n : sizeof kSignature;
-    if (std::memcmp(h, kSignature, sig) != 0) {
+    if (n < sizeof h) {
+        // Nothing worth keeping: not even a whole header.
+        std::fclose(fp);
+        return load_empty;
+    }
+    if (std::memcmp(h + rh::kSignature, kSignature, sizeof kSignature) != 0) {
         std::fclose(fp);
         return load_foreign;
     }
-    if (n < sizeof h) {
-        std::fclose(fp);
-        defaults_from(0);
-        return load_damaged;
-    }
     std::vector<ConversionEntry> conv;
-    if (h[6] != kReportVersion && !conversion_list(h[6], conv)) {
+    if (h[rh::kVersion] != kReportVersion && !conversion_list(h[rh::kVersion], conv)) {
         std::fclose(fp);
         return load_old_version;
     }
-    if (std::fgetc(fp) != kCtrlZ) {
+    const int mark = std::fgetc(fp);
+    if (mark == EOF && std::ferror(fp)) return fail();
+    if (mark != kCtrlZ) {
         std::fclose(fp);
         defaults_from(0);
         return load_damaged;
@@ -246,6 +227,7 @@ ReportLoad load_report_detail(const char* path) {
             }
             if (f->value) f->value[used] = 0;
             if (c == EOF) {
+                if (std::ferror(fp)) return fail();
                 // Cut short: what was read stays, the rest is empty.
                 std::fclose(fp);
                 defaults_from(number + 1);
@@ -257,45 +239,74 @@ ReportLoad load_report_detail(const char* path) {
     return load_ok;
 }
 
-int load_report(const char* path) { return load_report_detail(path) == load_ok ? 0 : 1; }
-
-int open_report(const char* path) {
+ReportOpen open_report(const char* path) {
+    ReportOpen r;
     client_number = appraiser_number = rappr_number = 0;
     g_aside_from.clear();
     g_aside_to.clear();
-    switch (load_report_detail(path)) {
-    case load_ok: {
-        if (running_checksum % 255 != loaded_header[kChecksum]) return 1;
-        client_number = get_le16(loaded_header + 12);
-        appraiser_number = get_le16(loaded_header + 14);
-        rappr_number = get_le16(loaded_header + 16);
+    r.load = load_report(path);
+    switch (r.load) {
+    case load_ok:
+        r.checksum_ok = running_checksum % 255 == loaded_header[rh::kChecksum];
+        if (!r.checksum_ok) break;
+        client_number = get_le16(loaded_header + rh::kClient);
+        appraiser_number = get_le16(loaded_header + rh::kAppraiser);
+        rappr_number = get_le16(loaded_header + rh::kReviewer);
         if (valid_position(loaded_header)) {
+            r.position = true;
             resume_flag = 1;
-            resume_letter = loaded_header[18];
-            resume_page = loaded_header[19];
-            entry_field = int8_t(loaded_header[20]);
+            resume_letter = loaded_header[rh::kLetter];
+            resume_page = loaded_header[rh::kPage];
+            entry_field = int8_t(loaded_header[rh::kField]);
         }
-        return 1;
-    }
-    case load_damaged:
-        warn_damaged(path);
-        return 1;
-    case load_old_version: {
-        const std::string msg = "First Run Maint to Convert Old " + report_ext() + " File.";
-        fatal_exit(1, msg.c_str());
-    }
-    case load_unreadable: {
-        // Starting afresh would replace a report we could not even look at.
-        const std::string msg = std::string("Cannot read ") + path + ": " +
-                                plat::dos_error_text(plat::dos_last_error());
-        fatal_exit(1, msg.substr(0, 80).c_str());
-    }
-    case load_missing:
-    case load_foreign:
+        break;
+    case load_damaged: {
+        std::string aside;
+        if (aside_name(path, aside)) {
+            g_aside_from = path;
+            g_aside_to = aside;
+            r.aside_copied = copy_aside_pending(path);
+            str_copy(r.aside_name, sizeof r.aside_name,
+                     aside.substr(aside.find_last_of('\\') + 1).c_str());
+        }
         break;
     }
-    new_report();
-    return 0;
+    case load_unreadable:
+        r.dos_error = plat::dos_last_error();
+        format_defaults();
+        break;
+    case load_old_version:
+        // The loaded header keeps the version the message is about.
+        format_defaults();
+        break;
+    case load_missing:
+    case load_empty:
+    case load_foreign:
+        new_report();
+        break;
+    }
+    return r;
+}
+
+std::string report_open_message(const ReportOpen& r, const char* path) {
+    std::string msg;
+    switch (r.load) {
+    case load_damaged:
+        msg = "Damaged report: the values read are kept";
+        if (r.aside_name[0])
+            msg += std::string(r.aside_copied ? "; the file is copied to " : "; it cannot be copied to ") +
+                   r.aside_name;
+        break;
+    case load_old_version:
+        msg = "First Run Maint to Convert Old " + report_ext() + " File.";
+        break;
+    case load_unreadable:
+        msg = std::string("Cannot read ") + (path ? path : "") + ": " + plat::dos_error_text(r.dos_error);
+        break;
+    default:
+        break;
+    }
+    return msg.substr(0, 80);
 }
 
 void new_report() {
@@ -308,22 +319,22 @@ void set_free_space_probe(long long (*probe)(int letter)) { g_free_space_probe =
 void report_bytes(std::vector<uint8_t>& out) {
     out.assign(kReportHeaderSize + 1, 0);
     uint8_t* h = out.data();
-    std::memcpy(h, kSignature, sizeof kSignature);
-    h[6] = kReportVersion;
-    put_le16(h + 12, client_number);
-    put_le16(h + 14, appraiser_number);
-    put_le16(h + 16, rappr_number);
+    std::memcpy(h + rh::kSignature, kSignature, sizeof kSignature);
+    h[rh::kVersion] = kReportVersion;
+    put_le16(h + rh::kClient, client_number);
+    put_le16(h + rh::kAppraiser, appraiser_number);
+    put_le16(h + rh::kReviewer, rappr_number);
     if (current_letter != 0) {
-        h[18] = uint8_t(current_letter);
-        h[19] = uint8_t(page_in_section);
-        h[20] = uint8_t(current_field & 0xFF);
+        h[rh::kLetter] = uint8_t(current_letter);
+        h[rh::kPage] = uint8_t(page_in_section);
+        h[rh::kField] = uint8_t(current_field & 0xFF);
     } else {
-        std::memcpy(h + 18, loaded_header + 18, 3);
+        std::memcpy(h + rh::kLetter, loaded_header + rh::kLetter, 3);
     }
     const size_t sl = strnlen(report_stateline, sizeof report_stateline);
-    if (sl < kStatelineSize) std::memcpy(h + kStatelineOffset, report_stateline, sl);
-    std::memcpy(h + kCarryText, loaded_header + kCarryText, kCarryTextSize);
-    std::memcpy(h + kCarryWord, loaded_header + kCarryWord, 2);
+    if (sl < rh::kStatelineSize) std::memcpy(h + rh::kStateline, report_stateline, sl);
+    std::memcpy(h + rh::kCarryText, loaded_header + rh::kCarryText, rh::kCarryTextSize);
+    std::memcpy(h + rh::kCarryWord, loaded_header + rh::kCarryWord, 2);
     h[kReportHeaderSize] = kCtrlZ;
 
     uint8_t sum = 0;
@@ -335,7 +346,7 @@ void report_bytes(std::vector<uint8_t>& out) {
         out.push_back(0);
         sum = checksum_add(sum, out.data() + at, n + 1);
     });
-    out[kChecksum] = uint8_t(sum % 255);
+    out[rh::kChecksum] = uint8_t(sum % 255);
 }
 
 long report_size() {
@@ -347,22 +358,13 @@ long report_size() {
 }
 
 int save_report(const char* path) {
-    put_text(24, 0, std::string(22, ' ').c_str(), 11);
-    put_text(24, 1, "Saving...", 5);
     plat::DosPathParts parts;
     if (!path || !plat::dos_split_path(path, parts)) return save_failed;
-    const long size = report_size();
-    for (;;) {
-        // An unknown amount is left to the write itself to judge.
-        const long long space =
-            g_free_space_probe ? g_free_space_probe(parts.drive) : disk_free(parts.drive);
-        if (space < 0 || space >= size) break;
-        put_text(24, 0, "Disk Full!: A=Abort/R=Retry ", 9);
-        set_cursor(24, 27);
-        beep();
-        const int key = wait_key_in("AR\r", 1);
-        put_text(24, 0, std::string(76, ' ').c_str(), 11);
-        if (key == 'A') return save_aborted;
+    // An unknown amount is left to the write itself to judge.
+    const long long space = g_free_space_probe ? g_free_space_probe(parts.drive) : disk_free(parts.drive);
+    if (space >= 0 && space < report_size()) {
+        plat::dos_set_last_error(plat::dos_disk_full);
+        return save_disk_full;
     }
     if (!copy_aside_pending(path)) return save_failed;
     std::vector<uint8_t> bytes;
@@ -374,8 +376,8 @@ void format_defaults() { defaults_from(0); }
 
 void header_stateline(char* out, size_t size) {
     if (!out || size == 0) return;
-    const char* p = reinterpret_cast<const char*>(loaded_header + kStatelineOffset);
-    size_t n = strnlen(p, kStatelineSize - 1);
+    const char* p = reinterpret_cast<const char*>(loaded_header + rh::kStateline);
+    size_t n = strnlen(p, rh::kStatelineSize - 1);
     if (n >= size) n = size - 1;
     std::memcpy(out, p, n);
     out[n] = 0;

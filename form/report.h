@@ -1,14 +1,38 @@
 // The report file: a 128-byte header, Ctrl-Z, then every field's value as a
-// NUL-terminated text in table order. Load, save, start a new one, and read
-// the previous field layout (version 4).
+// NUL-terminated text in table order. Load, save, start a new one, read the
+// previous field layout (version 4), and check report names.
+//
+// Nothing here writes to the screen or waits for a key: loading and saving
+// return what happened, and each program's shell tells the user in its own
+// way.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "screen/util.h"
+
 constexpr int kReportVersion = 5;
-constexpr size_t kReportHeaderSize = 128;
-constexpr size_t kStatelineOffset = 33, kStatelineSize = 75;
+
+// Byte offsets of the header.
+namespace rh {
+constexpr size_t kSignature = 0, kSignatureSize = 5;  // "KOR:" and a NUL
+constexpr size_t kVersion = 6;
+constexpr size_t kClient = 12, kAppraiser = 14, kReviewer = 16;  // little-endian words
+constexpr size_t kLetter = 18, kPage = 19, kField = 20;          // saved position
+constexpr size_t kStateline = 33, kStatelineSize = 75;
+constexpr size_t kCarryText = 108, kCarryTextSize = 17;  // carried over unread
+constexpr size_t kCarryWord = 125;
+constexpr size_t kChecksum = 127;
+constexpr size_t kSize = 128;  // the Ctrl-Z follows, then the values
+// The fields from the stateline on lie end to end.
+static_assert(kStateline + kStatelineSize == kCarryText && kCarryText + kCarryTextSize == kCarryWord &&
+              kCarryWord + 2 == kChecksum && kChecksum + 1 == kSize);
+}  // namespace rh
+constexpr size_t kReportHeaderSize = rh::kSize;
+constexpr size_t kStatelineSize = rh::kStatelineSize;
 
 // Where the user is (kept by the form editor, written to the header).
 // current_letter 0 means "not known" (the print program): the position of
@@ -34,28 +58,68 @@ extern uint8_t loaded_header[kReportHeaderSize];
 // The 8-bit running sum of the value area (each byte's signed remainder by 8).
 uint8_t checksum_add(uint8_t sum, const uint8_t* bytes, size_t n);
 
-// What load_report found.
+// ---- loading ------------------------------------------------------------------
+
+// What a report file held.
 enum ReportLoad {
-    load_ok = 0,
+    load_ok = 0,       // every value read
     load_missing,      // no such file
-    load_unreadable,   // exists, cannot be opened
+    load_empty,        // shorter than a header (0 bytes too): holds no report
+    load_unreadable,   // there, but it cannot be read (dos_last_error tells why)
     load_foreign,      // not a report of this form
     load_old_version,  // this form, a version that cannot be converted
-    load_damaged,      // this form, cut short or without its Ctrl-Z; values read are kept
+    load_damaged,      // this form, cut short or without its Ctrl-Z; the values read are kept
 };
-ReportLoad load_report_detail(const char* path);
-// 0 read, 1 not read.
-int load_report(const char* path);
+// The values were taken from the file (all of them, or those before the damage).
+inline bool report_was_read(ReportLoad r) { return r == load_ok || r == load_damaged; }
+// There is nothing to read: a new report starts in its place.
+inline bool report_starts_new(ReportLoad r) {
+    return r == load_missing || r == load_empty || r == load_foreign;
+}
 
-// 0 new report, 1 a report was read. Ends the program for a report of an old
-// version; warns on row 23 for a damaged one, whose file is then copied to
-// the name with '$' as the last letter of the extension.
-int open_report(const char* path);
+// Reads the values and the header (loaded_header, running_checksum). Values
+// past a damage are emptied. The checksum is not compared here.
+ReportLoad load_report(const char* path);
 
-enum SaveResult { save_ok = 0, save_failed = 1, save_aborted = 2 };
+// What open_report found, with what a shell needs to tell the user.
+struct ReportOpen {
+    ReportLoad load = load_missing;
+    bool checksum_ok = false;   // load_ok and the header's checksum matches
+    bool position = false;      // the saved position was taken (resume_flag ...)
+    // load_damaged: the file's bytes were copied to aside_name (NAME.KO$);
+    // when they could not be, the copy is tried again before the file is
+    // first replaced, and that save fails until it succeeds.
+    bool aside_copied = false;
+    char aside_name[13] = "";
+    int dos_error = 0;          // load_unreadable: the DOS error
+};
+// Loads the report; for a sound one takes the document numbers and the
+// saved position; copies a damaged one aside; starts a new report when there
+// is none (report_starts_new). For an old version or an unreadable file the
+// values are emptied and nothing else is done: the report cannot be used.
+ReportOpen open_report(const char* path);
+
+// The text a shell shows for what open_report found, at most 80 characters;
+// "" when there is nothing to say. Damaged: a warning to acknowledge. Old
+// version, unreadable: the message the program ends with.
+std::string report_open_message(const ReportOpen& r, const char* path);
+
+// ---- saving -----------------------------------------------------------------
+
+// What a save came to. save_report itself gives ok, failed or disk_full; a
+// shell that asks the user at a full disk gives save_aborted when the user
+// gives up there (the saver contract of save_with_retry).
+enum SaveResult {
+    save_ok = 0,         // written whole
+    save_failed = 1,     // not written (dos_last_error tells why); the old file is as it was
+    save_aborted = 2,    // the user gave up at the disk-full question: nothing written
+    save_disk_full = 3,  // less free space than the report needs: nothing written
+};
+static_assert(save_ok == 0 && save_aborted == kSaverGaveUp,
+              "save_with_retry reads a saver's 0 as saved and kSaverGaveUp as given up");
 // Writes the report atomically: the old file stays as it was unless the new
-// one is complete. save_aborted: the user chose A at "Disk Full!"; nothing
-// was written and no "Error writing" prompt is to follow.
+// one is complete. The free space is checked first (an unknown amount is left
+// to the write to judge).
 int save_report(const char* path);
 
 // Starts an empty report: a fresh header (signature, version) and
@@ -74,6 +138,23 @@ void format_defaults();
 
 // The stateline of the loaded header, at most 74 characters.
 void header_stateline(char* out, size_t size);
+
+// ---- names ------------------------------------------------------------------
+
+// The form's report extension (the launch block's report_ext; KOR when it
+// has none).
+std::string report_ext();
+
+// A report name as it comes in (command line, file selector): an 8.3 name
+// of letters, digits and _ - ~ $ ! # @, without blanks, not starting with
+// '-', whose name part is no DOS device (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9, CLOCK$ ...). True with `name` the upper-case name, `ext` added
+// when none was typed; false with `why`, a short sentence for the user
+// (`name` unchanged).
+bool check_report_name(std::string_view typed, std::string_view ext, std::string& name,
+                       std::string& why);
+
+// ---- older layouts -------------------------------------------------------------
 
 // Conversion of an older field layout: before field `position` (counted in
 // the current numbering) `count` fields are missing from the file.

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::put("R.KOR", data, size);
-    load_report_detail("C:\\R.KOR");
+    load_report("C:\\R.KOR");
     for (int n = 0; n < kFieldCount; ++n) {
         const form_field* f = field_by_number(n);
         if (std::strlen(f->value) > size_t(f->len)) __builtin_trap();

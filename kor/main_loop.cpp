@@ -15,6 +15,7 @@
 #include "form/report.h"
 #include "kor/menu.h"
 #include "launch/launch.h"
+#include "platform/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/keys.h"
 #include "platform/launch_block.h"
@@ -35,15 +36,18 @@ bool left_from_menu = false;
 // Where the menu was opened from in sections A to E; kept across menus so
 // that F4 from a menu opened in F to I goes back there.
 int menu_field = 0, menu_page = 0;
+// What the report file held at start-up.
+ReportLoad opened_as = load_missing;
+
+// create, DRAW or APEX in any case: the words that may follow the name.
+bool is_mode_word(const char* word) {
+    return word && (str_icmp(word, "create") == 0 || str_icmp(word, "DRAW") == 0 ||
+                    str_icmp(word, "APEX") == 0);
+}
 
 bool is_leaving(int key) { return key == k::F3 || key == kAltP || key == kAltI || key == kAltR; }
 bool in_abcde(int key) { return key >= 'A' && key <= 'E'; }
 bool is_section(int key) { return key >= 'A' && key <= 'I'; }
-
-bool name_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           (c != 0 && std::strchr("_-~$!#@", c) != nullptr);
-}
 
 std::string data_text(size_t offset, size_t width) {
     const uint8_t* d = launch_data();
@@ -95,6 +99,32 @@ bool read_file(const char* path, std::vector<uint8_t>& out) {
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
+}
+
+// A message on row 23 that the user acknowledges with any key.
+void warn_and_wait(const std::string& message) {
+    put_text(23, 0, message.substr(0, 80).c_str(), 9);
+    put_text(24, 0, "Press any key to continue", 9);
+    beep();
+    get_key();
+    put_text(23, 0, std::string(80, ' ').c_str(), 11);
+    put_text(24, 0, std::string(80, ' ').c_str(), 11);
+}
+
+// The old report becomes the backup only once the new one is safe, replacing
+// an older backup in one step.
+void write_backup(const std::vector<uint8_t>& old) {
+    std::string ext = report_ext();
+    ext.back() = 'K';
+    const std::string name = base_name() + "." + ext;
+    const int entry = is_defaults_report(report_name) ? plat::lb::DEFPATH : plat::lb::DATPATH;
+    int error = plat::dos_path_not_found;
+    if (make_entry_path(entry, name.c_str()) == 0) {
+        if (plat::dos_write_file_atomic(report_path, old.data(), old.size())) return;
+        error = plat::dos_last_error();
+    }
+    warn_and_wait("The report is saved, but not its backup " + name + ": " +
+                  plat::dos_error_text(error));
 }
 
 // The menu loop of the main loop; returns the key that ends it.
@@ -176,19 +206,14 @@ void leave_program(int key) {
         save_addenda();
         if (build_report_path() != 0) return;
         const uint8_t* d = launch_data();
+        // A file that held no sound report must not replace the last good
+        // backup (a damaged one's bytes are kept in NAME.KO$).
+        const bool keep_old_backup = opened_as == load_damaged || opened_as == load_empty;
         std::vector<uint8_t> old;
-        const bool backup = d && d[plat::lb::kKeepBackup] && read_file(report_path, old);
+        const bool backup =
+            d && d[plat::lb::kKeepBackup] && !keep_old_backup && read_file(report_path, old);
         if (save_with_retry() != retry_saved) return;
-        if (backup) {
-            // The old report becomes the backup only once the new one is safe,
-            // replacing an older backup in one step.
-            std::string ext = data_text(plat::lb::kReportExt, 4);
-            if (ext.empty()) ext = "KOR";
-            ext.back() = 'K';
-            const int entry = is_defaults_report(report_name) ? plat::lb::DEFPATH : plat::lb::DATPATH;
-            if (make_entry_path(entry, (base_name() + "." + ext).c_str()) == 0)
-                plat::dos_write_file_atomic(report_path, old.data(), old.size());
-        }
+        if (backup) write_backup(old);
     }
     write_commands(key);
     if (key == kAltR) {
@@ -230,20 +255,19 @@ int main_loop(bool reopen_menu) {
 
 }  // namespace
 
-bool valid_report_name(const char* name) {
-    if (!name) return false;
-    const char* dot = std::strchr(name, '.');
-    const size_t base = dot ? size_t(dot - name) : std::strlen(name);
-    if (base < 1 || base > 8 || name[0] == '-') return false;
-    for (size_t i = 0; i < base; ++i)
-        if (!name_char(name[i])) return false;
-    if (dot) {
-        const size_t ext = std::strlen(dot + 1);
-        if (ext < 1 || ext > 3) return false;
-        for (size_t i = 1; i <= ext; ++i)
-            if (!name_char(dot[i])) return false;
+int kor_save_report(const char* path) {
+    put_text(24, 0, std::string(22, ' ').c_str(), 11);
+    put_text(24, 1, "Saving...", 5);
+    for (;;) {
+        const int rc = save_report(path);
+        if (rc != save_disk_full) return rc;
+        put_text(24, 0, "Disk Full!: A=Abort/R=Retry ", 9);
+        set_cursor(24, 27);
+        beep();
+        const int key = wait_key_in("AR\r", 1);
+        put_text(24, 0, std::string(76, ' ').c_str(), 11);
+        if (key == 'A') return save_aborted;
     }
-    return true;
 }
 
 void kor_main(int argc, char** argv) {
@@ -253,7 +277,7 @@ void kor_main(int argc, char** argv) {
     check_access();
 
     set_fatal_underline_cursor(true);
-    set_report_saver(save_report);
+    set_report_saver(kor_save_report);
     set_report_path_builder(build_report_path);
     set_addenda_saver(save_addenda);
     alloc_field_values();
@@ -269,19 +293,31 @@ void kor_main(int argc, char** argv) {
     save_on_exit = true;
 
     if (argc < 2) fatal_exit(0, "Loading Previous Program...");
-    if (!valid_report_name(argv[1])) {
-        char msg[80];
-        std::snprintf(msg, sizeof msg, "Not a report file name: %.40s", argv[1]);
-        fatal_exit(1, msg);
+    // Words after the name that are no mode word belong to the name: the
+    // launcher splits a name with a blank in it.
+    std::string typed = argv[1];
+    const char* mode = "";
+    if (argc == 3 && is_mode_word(argv[2]))
+        mode = argv[2];
+    else
+        for (int i = 2; i < argc; ++i) typed += std::string(" ") + argv[i];
+    std::string name, why;
+    if (!check_report_name(typed, report_ext(), name, why)) {
+        const std::string msg = "Not a report file name: " + why;
+        fatal_exit(1, msg.substr(0, 80).c_str());
     }
-    set_report_name(argv[1]);
-    const char* mode = argc > 2 ? argv[2] : "";
+    set_report_name(name.c_str());
     load_form_file();
     build_report_path();
     current_field = -1;
 
     start_key = k::Enter;
-    if (open_report(report_path) == 0 || str_icmp(mode, "create") == 0) {
+    const ReportOpen opened = open_report(report_path);
+    opened_as = opened.load;
+    if (opened.load == load_old_version || opened.load == load_unreadable)
+        fatal_exit(1, report_open_message(opened, report_path).c_str());
+    if (opened.load == load_damaged) warn_and_wait(report_open_message(opened, report_path));
+    if (!report_was_read(opened.load) || str_icmp(mode, "create") == 0) {
         start_key = 'A';
     } else if (!resume_flag) {
         menu_first = true;

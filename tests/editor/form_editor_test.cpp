@@ -257,12 +257,4 @@ TEST_F(Editor, ReviewPromptOffersViewingAnExistingAnalysis) {
     EXPECT_EQ(window_depth(), 0);
 }
 
-TEST(ReportName, DosFileNamesOnly) {
-    for (const char* good : {"JONES.KOR", "a", "12345678.ABC", "J_O-N~E$.K!", "x#@"})
-        EXPECT_TRUE(valid_report_name(good)) << good;
-    for (const char* bad : {"", ".KOR", "123456789", "JONES.", "JONES.ABCD", "-JONES", "../X.KOR",
-                            "A B", "A.B.C", "C:X.KOR", "a*b"})
-        EXPECT_FALSE(valid_report_name(bad)) << bad;
-}
-
 }  // namespace

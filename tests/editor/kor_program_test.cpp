@@ -2,6 +2,7 @@
 // scripts: what the report file holds afterwards and which command runs next.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -10,9 +11,11 @@
 
 #include "form/form.h"
 #include "form/report.h"
+#include "kor/main_loop.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "screen/number.h"
+#include "tests/screen/screen_fixture.h"
 #include "tests/support/program.h"
 
 namespace fs = std::filesystem;
@@ -47,9 +50,8 @@ protected:
         alloc_field_values();
         resume_flag = 0;
         const std::string path = std::string("C:\\DATA\\") + name;
-        if (load_report_detail(path.c_str()) != load_ok) return false;
-        if (running_checksum % 255 != loaded_header[127]) return false;
-        return open_report(path.c_str()) == 1 && (resume_flag == 1 || !with_position);
+        const ReportOpen r = open_report(path.c_str());
+        return r.load == load_ok && r.checksum_ok && (r.position || !with_position);
     }
     static std::string value(const char* id) {
         form_field* f = field_by_number(field_id_to_number(id));
@@ -139,11 +141,131 @@ TEST_F(KorProgram, PrintHandOffComesBackToTheSameReport) {
     EXPECT_EQ(value("A-1-1"), "x");
 }
 
-TEST_F(KorProgram, BadReportNameEndsWithoutACommand) {
-    const Session s = session("kor JONES.KORX", "Enter");
-    EXPECT_EQ(s.run_log.substr(0, 17), "kor JONES.KORX\t1\t");
-    EXPECT_EQ(s.run_log.find("picker"), std::string::npos);
-    EXPECT_NE(s.find("Not a report file name"), nullptr);
+TEST_F(KorProgram, NamesThatAreNoReportFileAreRefusedAndNothingIsWritten) {
+    const struct {
+        const char* command;
+        const char* why;
+    } cases[] = {
+        {"kor CON", "CON is the name of a device"},
+        {"kor lpt9.kor", "LPT9 is the name of a device"},
+        {"kor clock$", "CLOCK$ is the name of a device"},
+        {"kor a b", "A report name has no blanks"},
+        {"kor JONES.KORX", "After the dot a report name has 1 to 3 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Session s = session(c.command, "Enter");
+        ASSERT_FALSE(s.runs.empty());
+        EXPECT_EQ(s.runs[0].exit, "1");
+        EXPECT_EQ(s.runs[0].next_command, "");
+        const Screen* shown = s.find("Not a report file name");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown->row(23).find(c.why), std::string::npos) << shown->row(23);
+        for (const auto& e : fs::directory_iterator(inst.host("C:\\DATA")))
+            EXPECT_EQ(e.path().filename(), "DEMO.KOR");
+    }
+    // The file selector gives the same answer.
+    const Session s = session("", "N \"con\" Enter Esc");
+    EXPECT_NE(s.find("CON is the name of a device"), nullptr);
+    // Without an extension the form's own is added.
+    session("kor smith", "\"x\" F3 Y");
+    EXPECT_TRUE(inst.exists("C:\\DATA\\SMITH.KOR"));
+}
+
+TEST_F(KorProgram, OldVersionEndsWithTheMaintMessage) {
+    std::string old(128, '\0');
+    std::memcpy(old.data(), "KOR:", 4);
+    old[6] = 3;
+    old += '\x1a';
+    old += std::string(200, '\0');
+    inst.put("C:\\DATA\\JONES.KOR", old);
+    const Session s = session("kor JONES.KOR", "Enter");
+    ASSERT_FALSE(s.runs.empty());
+    EXPECT_EQ(s.runs[0].exit, "1");
+    const Screen* shown = s.find("Hit RETURN when ready");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->row(23).substr(0, 40), "First Run Maint to Convert Old KOR File.");
+    EXPECT_EQ(inst.read("C:\\DATA\\JONES.KOR"), old);
+}
+
+TEST_F(KorProgram, DamagedReportNeverReplacesTheBackup) {
+    inst.setting("keep_backup", "1");
+    session("kor JONES.KOR", "\"first\" F3 Y");
+    session("kor JONES.KOR", "Ctrl-Y \"second\" F3 Y");
+    const std::string backup = inst.read("C:\\DATA\\JONES.KOK");
+    const std::string second = inst.read("C:\\DATA\\JONES.KOR");
+    ASSERT_NE(backup, second);
+
+    const std::string damaged[] = {second.substr(0, 200), second.substr(0, 128),
+                                   second.substr(0, 128) + "x" + second.substr(129)};
+    for (const std::string& bytes : damaged) {
+        SCOPED_TRACE(bytes.size());
+        inst.put("C:\\DATA\\JONES.KOR", bytes);
+        fs::remove(inst.host("C:\\DATA\\JONES.KO$"));
+        // The warning waits for a key; the menu comes first (no position).
+        const Session s = session("kor JONES.KOR", "Enter F3 Y");
+        const Screen* warned = s.find("Damaged report: the values read are kept");
+        ASSERT_NE(warned, nullptr);
+        EXPECT_EQ(warned->row(23).rfind(
+                      "Damaged report: the values read are kept; the file is copied to JONES.KO$  ", 0),
+                  0u);
+        EXPECT_EQ(warned->row(24).substr(0, 25), "Press any key to continue");
+        EXPECT_EQ(kor_route(s).substr(0, 4), "menu");
+        EXPECT_EQ(inst.read("C:\\DATA\\JONES.KOK"), backup);
+        EXPECT_EQ(inst.read("C:\\DATA\\JONES.KO$"), bytes);
+        EXPECT_TRUE(load("JONES.KOR", false));
+    }
+
+    // Too short for a header: a new report, without a word or a copy.
+    for (const std::string& bytes : {std::string(), second.substr(0, 100)}) {
+        SCOPED_TRACE(bytes.size());
+        inst.put("C:\\DATA\\JONES.KOR", bytes);
+        fs::remove(inst.host("C:\\DATA\\JONES.KO$"));
+        const Session s = session("kor JONES.KOR", "\"third\" F3 Y");
+        EXPECT_EQ(s.find("amaged"), nullptr);
+        EXPECT_EQ(kor_route(s).substr(0, 5), "A-1-1");
+        EXPECT_FALSE(inst.exists("C:\\DATA\\JONES.KO$"));
+        EXPECT_EQ(inst.read("C:\\DATA\\JONES.KOK"), backup);
+        ASSERT_TRUE(load("JONES.KOR"));
+        EXPECT_EQ(value("A-1-1"), "third");
+    }
+}
+
+TEST_F(KorProgram, ABackupThatCannotBeWrittenIsToldAndTheReportIsSaved) {
+    inst.setting("keep_backup", "1");
+    session("kor JONES.KOR", "\"first\" F3 Y");
+    session("kor JONES.KOR", "Ctrl-Y \"second\" F3 Y");
+    const std::string backup = inst.read("C:\\DATA\\JONES.KOK");
+    fs::permissions(inst.host("C:\\DATA\\JONES.KOK"), fs::perms::owner_read);
+    // The notice waits for its key (Enter), then the file selector comes.
+    const Session s = session("kor JONES.KOR", "Ctrl-Y \"third\" F3 Y Enter");
+    const Screen* told = s.find("The report is saved, but not its backup JONES.KOK");
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->row(23).rfind("The report is saved, but not its backup JONES.KOK: ", 0), 0u);
+    EXPECT_EQ(told->row(24).substr(0, 25), "Press any key to continue");
+    ASSERT_FALSE(s.runs.empty());
+    EXPECT_EQ(s.runs[0].next_command, "picker.exe");
+    EXPECT_NE(s.last().text().find("File Selector"), std::string::npos);
+    fs::permissions(inst.host("C:\\DATA\\JONES.KOK"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(inst.read("C:\\DATA\\JONES.KOK"), backup);
+    ASSERT_TRUE(load("JONES.KOR"));
+    EXPECT_EQ(value("A-1-1"), "third");
+}
+
+TEST_F(KorProgram, SavedPositionPastThePageEndOpensTheMenu) {
+    // Leaving at A-1's question stores its end (field index 7 of 7).
+    session("kor JONES.KOR", "\"x\" Enter Enter Enter Enter Enter Enter Enter F3");
+    std::string b = inst.read("C:\\DATA\\JONES.KOR");
+    ASSERT_GT(b.size(), 129u);
+    EXPECT_EQ(b.substr(18, 3), std::string("A\x00\x07", 3));
+    EXPECT_EQ(kor_route(session("kor JONES.KOR", "B F3 Y")).substr(0, 10), "menu B-1-1");
+    // A field that exists is where the form opens.
+    b = inst.read("C:\\DATA\\JONES.KOR");
+    b[18] = 'A';
+    b[19] = 0;
+    b[20] = 6;
+    inst.put("C:\\DATA\\JONES.KOR", b);
+    EXPECT_EQ(kor_route(session("kor JONES.KOR", "F3 Y")).substr(0, 5), "A-1-7");
 }
 
 struct RouteCase {
@@ -240,6 +362,36 @@ TEST_F(KorProgram, CheckBoxGroupKeys) {
         EXPECT_EQ(marks, c.marks) << c.keys;
         EXPECT_EQ(shown, c.shown) << c.keys;
     }
+}
+
+// kor's save in-process: "Saving..." and the disk-full question are kor's.
+class KorSave : public screen_test::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        alloc_field_values();
+        format_defaults();
+    }
+    void TearDown() override {
+        set_free_space_probe(nullptr);
+        free_field_values();
+        ScreenTest::TearDown();
+    }
+    static long long no_space(int) { return 100; }
+};
+
+TEST_F(KorSave, DiskFullAsksUntilAbortedAndWritesNothing) {
+    const char* path = "C:\\KOR\\JONES.KOR";
+    ASSERT_EQ(kor_save_report(path), save_ok);
+    EXPECT_NE(plat::screen_row(24).find("Saving..."), std::string::npos);
+    const std::string old = test_support::slurp(host("KOR/JONES.KOR"));
+    set_field_value(*field_by_number(0), "changed");
+    set_free_space_probe(no_space);
+    keys("x r a");
+    EXPECT_EQ(kor_save_report(path), save_aborted);
+    EXPECT_EQ(plat::headless_keys_left(), 0u);  // x is no answer; r asks again
+    EXPECT_EQ(plat::screen_row(24).find("Disk Full"), std::string::npos);  // blanked again
+    EXPECT_EQ(test_support::slurp(host("KOR/JONES.KOR")), old);
 }
 
 }  // namespace

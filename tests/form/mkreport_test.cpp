@@ -68,7 +68,7 @@ TEST_F(Tool, WritesTheReportTheDescriptionGives) {
                                        "position = D-2-1\n";
     std::string err;
     ASSERT_EQ(run({root + "/in.txt", root + "/OUT.KOR"}, err), 0) << err;
-    ASSERT_EQ(load_report_detail("C:\\OUT.KOR"), load_ok);
+    ASSERT_EQ(load_report("C:\\OUT.KOR"), load_ok);
     EXPECT_EQ(value("A-1-1"), "Harbor Savings Bank");
     EXPECT_EQ(value("C-1-1"), "The dwelling stands 18 feet from the side line.");
     EXPECT_EQ(value("A-1-3"), "  Two Blanks  ");
@@ -122,7 +122,7 @@ TEST_F(Tool, CustomPageFileShapesTheCustomValues) {
     std::ofstream(root + "/in.txt") << "I-1-1 = 43560\nI-1-2 = AE\n";
     std::string err;
     ASSERT_EQ(run({root + "/in.txt", root + "/OUT.KOR", root + "/KOR.FRM"}, err), 0) << err;
-    ASSERT_EQ(load_report_detail("C:\\OUT.KOR"), load_ok);
+    ASSERT_EQ(load_report("C:\\OUT.KOR"), load_ok);
     EXPECT_EQ(value("I-1-1"), "       43560");
     EXPECT_EQ(value("I-1-2"), "AE");
     std::ofstream(root + "/in.txt") << "I-1-2 = ABCD\n";
@@ -151,7 +151,7 @@ TEST_F(Tool, ShippedDataFiles) {
 
     const std::string data = bin_dir() + "/../data";
     plat::dosfs_map_drive('D', data);
-    ASSERT_EQ(load_report_detail("D:\\DEMO.KOR"), load_ok);
+    ASSERT_EQ(load_report("D:\\DEMO.KOR"), load_ok);
     EXPECT_EQ(running_checksum % 255, loaded_header[127]);
     EXPECT_EQ(loaded_header[18], 'A');
     for (int p = 0; p < kPageCount; ++p) {
@@ -160,7 +160,7 @@ TEST_F(Tool, ShippedDataFiles) {
             if (f->value[0]) ++filled;
         EXPECT_GT(filled, 0) << "page " << p << " of DEMO.KOR is empty";
     }
-    ASSERT_EQ(load_report_detail("D:\\DEFAULTS.KOR"), load_ok);
+    ASSERT_EQ(load_report("D:\\DEFAULTS.KOR"), load_ok);
     EXPECT_EQ(running_checksum % 255, loaded_header[127]);
     EXPECT_FALSE(value("G-1-12").empty());
 }

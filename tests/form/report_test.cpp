@@ -83,12 +83,6 @@ protected:
         std::memcpy(z, text, std::strlen(text));
     }
     std::string host(const char* name = "JONES.KOR") const { return root + "/DATA/" + name; }
-    std::string log_text() const {
-        std::ifstream in(root + "/screen.log");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     Bytes file(const char* name = "JONES.KOR") const {
         std::ifstream in(host(name), std::ios::binary);
         std::stringstream ss;
@@ -147,8 +141,7 @@ TEST_F(ReportFile, RoundTripKeepsValuesPositionNumbersAndCarriedHeader) {
     loaded_header[126] = 0x12;
 
     ASSERT_EQ(save_report(kReport), save_ok);
-    EXPECT_NE(plat::screen_row(24).find("Saving..."), std::string::npos);
-    EXPECT_EQ(plat::screen_row(24).find("Disk Full"), std::string::npos);
+    EXPECT_EQ(plat::screen_row(24), std::string(80, ' '));  // the shell shows what it likes
     const Bytes b = file();
     ASSERT_EQ(long(b.size()), report_size());
     EXPECT_EQ(b.substr(0, 8), Bytes("KOR:\0\0\x05\0", 8));
@@ -161,7 +154,11 @@ TEST_F(ReportFile, RoundTripKeepsValuesPositionNumbersAndCarriedHeader) {
 
     alloc_field_values();
     client_number = appraiser_number = rappr_number = 0;
-    ASSERT_EQ(open_report(kReport), 1);
+    const ReportOpen r = open_report(kReport);
+    ASSERT_EQ(r.load, load_ok);
+    EXPECT_TRUE(r.checksum_ok);
+    EXPECT_TRUE(r.position);
+    EXPECT_EQ(report_open_message(r, kReport), "");
     EXPECT_EQ(values(), saved);
     EXPECT_EQ(running_checksum % 255, uint8_t(b[127]));
     EXPECT_EQ(client_number, 7);
@@ -195,7 +192,10 @@ TEST_F(ReportFile, OneChangedValueByteBreaksTheChecksum) {
     Bytes b = file();
     b[129] = 'M';  // first byte of the first value
     put(b);
-    ASSERT_EQ(open_report(kReport), 1);
+    const ReportOpen r = open_report(kReport);
+    ASSERT_EQ(r.load, load_ok);
+    EXPECT_FALSE(r.checksum_ok);
+    EXPECT_FALSE(r.position);
     EXPECT_EQ(field_by_number(0)->value[0], 'M');
     EXPECT_NE(running_checksum % 255, uint8_t(b[127]));
     EXPECT_EQ(resume_flag, 0);
@@ -223,7 +223,7 @@ TEST_F(ReportFile, ChecksumAddsSignedRemaindersAndStoresModulo255) {
     current_field = 0;
     ASSERT_EQ(save_report(kReport), save_ok);
     EXPECT_EQ(file()[127], '\0');
-    ASSERT_EQ(open_report(kReport), 1);
+    ASSERT_TRUE(open_report(kReport).checksum_ok);
     EXPECT_EQ(resume_flag, 1);
 }
 
@@ -247,7 +247,7 @@ TEST_F(ReportFile, VersionFourConvertsWithTheNewFieldsEmpty) {
 
     fill('Z');  // stale values must not survive
     put(report_file(4, old_values));
-    ASSERT_EQ(open_report(kReport), 1);
+    ASSERT_EQ(open_report(kReport).load, load_ok);
     for (int n = 0; n < kFieldCount; ++n) {
         const bool is_new = std::find(fresh.begin(), fresh.end(), n) != fresh.end();
         EXPECT_EQ(field_by_number(n)->value, is_new ? std::string() : value_for(n, 'V')) << n;
@@ -259,40 +259,49 @@ TEST_F(ReportFile, VersionFourConvertsWithTheNewFieldsEmpty) {
     EXPECT_EQ(long(b.size()), report_size());
     const auto converted = values();
     alloc_field_values();
-    ASSERT_EQ(load_report_detail(kReport), load_ok);
+    ASSERT_EQ(load_report(kReport), load_ok);
     EXPECT_EQ(values(), converted);
 }
 
-TEST_F(ReportFile, OldVersionEndsTheProgramWithTheMaintMessage) {
-    const std::string log = root + "/screen.log";
+TEST_F(ReportFile, OldVersionIsRefusedWithTheMaintMessage) {
     put(report_file(3, std::vector<std::string>(200, "x")));
-    EXPECT_EXIT(
-        {
-            plat::headless_start({{13, false}}, log);
-            open_report(kReport);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_NE(log_text().find("First Run Maint to Convert Old KOR File."), std::string::npos);
-    EXPECT_NE(log_text().find("Hit RETURN when ready"), std::string::npos);
+    fill('Z');
+    const ReportOpen r = open_report(kReport);
+    EXPECT_EQ(r.load, load_old_version);
+    EXPECT_EQ(report_open_message(r, kReport), "First Run Maint to Convert Old KOR File.");
+    EXPECT_STREQ(field_by_number(0)->value, "");  // nothing of it is used
+    EXPECT_EQ(plat::screen_row(23), std::string(80, ' '));
 }
 
-TEST_F(ReportFile, MissingOrForeignFilesStartANewReportSilently) {
+TEST_F(ReportFile, MissingShortOrForeignFilesStartANewReportSilently) {
+    const Bytes letter = "Dear Sir,\r\nplease find enclosed the appraisal of 12 Elm Street.\r\n";
     struct Case {
         const char* what;
-        Bytes bytes;  // empty: no file
+        bool file;
+        Bytes bytes;
+        ReportLoad load;
     } cases[] = {
-        {"missing", ""},
-        {"another form", report_file(5, std::vector<std::string>(243, "p"), "PKR:")},
-        {"a longer code", report_file(5, std::vector<std::string>(243, "p"), "KORX")},
-        {"text", "Dear Sir,\r\nplease find enclosed the appraisal of 12 Elm Street.\r\n"},
+        {"missing", false, "", load_missing},
+        {"empty", true, "", load_empty},
+        {"cut after the signature", true, "KOR", load_empty},
+        {"cut in the header", true, report_file(5, {}).substr(0, 60), load_empty},
+        {"one byte short of a header", true, report_file(5, {}).substr(0, 127), load_empty},
+        {"another form", true, report_file(5, std::vector<std::string>(243, "p"), "PKR:"),
+         load_foreign},
+        {"a longer code", true, report_file(5, std::vector<std::string>(243, "p"), "KORX"),
+         load_foreign},
+        {"text", true, letter + letter, load_foreign},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(host());
-        if (!c.bytes.empty()) put(c.bytes);
+        if (c.file) put(c.bytes);
         fill('Z');
         resume_flag = 0;
-        EXPECT_EQ(open_report(kReport), 0);  // no key is waited for: the script is empty
+        const ReportOpen r = open_report(kReport);
+        EXPECT_EQ(r.load, c.load);
+        EXPECT_TRUE(report_starts_new(r.load));
+        EXPECT_EQ(report_open_message(r, kReport), "");
         for (int n = 0; n < kFieldCount; ++n) {
             if (field_type(*field_by_number(n)) != COMPUTED) {
                 EXPECT_STREQ(field_by_number(n)->value, "") << n;
@@ -300,7 +309,9 @@ TEST_F(ReportFile, MissingOrForeignFilesStartANewReportSilently) {
         }
         EXPECT_EQ(resume_flag, 0);
         EXPECT_EQ(Bytes(reinterpret_cast<char*>(loaded_header), 8), Bytes("KOR:\0\0\x05\0", 8));
-        EXPECT_EQ(plat::screen_row(23).find("amaged"), std::string::npos);
+        EXPECT_FALSE(fs::exists(host("JONES.KO$")));
+        // The new report replaces the file without copying it aside.
+        ASSERT_EQ(save_report(kReport), save_ok);
         EXPECT_FALSE(fs::exists(host("JONES.KO$")));
     }
 }
@@ -312,7 +323,7 @@ TEST_F(ReportFile, ValuesAreReadWithinTheirLength) {
     vals[242] = "last";
     const Bytes b = report_file(5, vals);
     put(b);
-    ASSERT_EQ(open_report(kReport), 1);
+    ASSERT_EQ(open_report(kReport).load, load_ok);
     EXPECT_EQ(field_by_number(1)->value, std::string(15, 'L'));
     EXPECT_STREQ(field_by_number(2)->value, "next");
     EXPECT_STREQ(field_by_number(242)->value, "last");
@@ -342,7 +353,8 @@ TEST_F(ReportFile, SavedPositionCountsOnlyWhenPageAndFieldExist) {
         uint8_t page, field;
         bool accepted;
     } cases[] = {
-        {'C', 0, 3, true},     {'A', 0, 6, true},  {'A', 0, 7, true},  {'A', 0, 8, false},
+        // A-1 has seven fields: index 7 is the page's end, not a field.
+        {'C', 0, 3, true},     {'A', 0, 6, true},  {'A', 0, 7, false}, {'A', 0, 8, false},
         {'D', 2, 2, true},     {'D', 3, 0, false}, {'E', 0, 0xFF, true}, {'E', 0, 0xFE, false},
         {'B', 0, 20, true},    {'F', 0, 0, false}, {'a', 0, 0, false}, {'\0', 0, 0, false},
     };
@@ -358,7 +370,9 @@ TEST_F(ReportFile, SavedPositionCountsOnlyWhenPageAndFieldExist) {
         put(b);
         resume_flag = 0;
         entry_field = -1;
-        ASSERT_EQ(open_report(kReport), 1);
+        const ReportOpen r = open_report(kReport);
+        ASSERT_TRUE(r.checksum_ok);
+        EXPECT_EQ(r.position, c.accepted);
         EXPECT_EQ(resume_flag, c.accepted ? 1 : 0);
         if (c.accepted) {
             EXPECT_EQ(resume_letter, c.letter);
@@ -377,7 +391,7 @@ TEST_F(ReportFile, StatelineIsReadAndWrittenWithinItsBytes) {
     EXPECT_EQ(b.substr(33, 75), Bytes(75, '\0'));
     b.replace(33, 75, Bytes(75, 'T'));  // no NUL inside its 75 bytes
     put(b);
-    ASSERT_EQ(load_report(kReport), 0);
+    ASSERT_EQ(load_report(kReport), load_ok);
     char out[100];
     header_stateline(out, sizeof out);
     EXPECT_EQ(std::string(out), std::string(74, 'T'));
@@ -404,9 +418,8 @@ TEST_F(ReportFile, DamagedReportKeepsWhatWasReadAndGoesAsideBeforeTheSave) {
         int kept;  // fields read whole
     } cases[] = {
         {"cut in the values", whole.substr(0, cut), cut_field},
-        {"cut in the header", whole.substr(0, 60), 0},
-        {"cut after the signature", whole.substr(0, 3), 0},
-        {"empty", "", 0},
+        {"a header only", whole.substr(0, 128), 0},
+        {"a header and Ctrl-Z only", whole.substr(0, 129), 0},
         {"no Ctrl-Z", whole.substr(0, 128) + "x" + whole.substr(129), 0},
     };
     for (const auto& c : cases) {
@@ -415,14 +428,13 @@ TEST_F(ReportFile, DamagedReportKeepsWhatWasReadAndGoesAsideBeforeTheSave) {
         put(c.bytes);
         fill('Z');
         resume_flag = 0;
-        fs::remove(root + "/screen.log");
-        plat::headless_start({{13, false}}, root + "/screen.log");
-        plat::headless_throw_on_exhaustion(true);
-        ASSERT_EQ(open_report(kReport), 1);
-        EXPECT_EQ(plat::headless_keys_left(), 0u);  // the warning waited for its key
-        EXPECT_NE(log_text().find("Damaged report: the values read are kept; the file is copied "
-                                  "to JONES.KO$"),
-                  std::string::npos);
+        const ReportOpen r = open_report(kReport);
+        ASSERT_EQ(r.load, load_damaged);
+        EXPECT_TRUE(report_was_read(r.load));
+        EXPECT_TRUE(r.aside_copied);
+        EXPECT_EQ(report_open_message(r, kReport),
+                  "Damaged report: the values read are kept; the file is copied to JONES.KO$");
+        EXPECT_EQ(plat::screen_row(23), std::string(80, ' '));  // no key is waited for
         EXPECT_EQ(resume_flag, 0);
         const auto now = values();
         for (int n = 0; n < kFieldCount; ++n) {
@@ -450,10 +462,11 @@ TEST_F(ReportFile, DamagedReportIsNotReplacedUntilItsCopyIsMade) {
     put(damaged);
     put("in the way", "JONES.KO$");
     ::chmod(host("JONES.KO$").c_str(), 0444);  // a read-only file cannot be replaced
-    plat::headless_start({{13, false}}, root + "/screen.log");
-    plat::headless_throw_on_exhaustion(true);
-    ASSERT_EQ(open_report(kReport), 1);
-    EXPECT_NE(log_text().find("cannot be copied to JONES.KO$"), std::string::npos);
+    const ReportOpen r = open_report(kReport);
+    ASSERT_EQ(r.load, load_damaged);
+    EXPECT_FALSE(r.aside_copied);
+    EXPECT_EQ(report_open_message(r, kReport),
+              "Damaged report: the values read are kept; it cannot be copied to JONES.KO$");
     EXPECT_EQ(save_report(kReport), save_failed);
     EXPECT_EQ(file(), damaged);
 
@@ -463,20 +476,31 @@ TEST_F(ReportFile, DamagedReportIsNotReplacedUntilItsCopyIsMade) {
     EXPECT_EQ(long(file().size()), report_size());
 }
 
+TEST_F(ReportFile, UnreadableReportIsNeitherUsedNorReplaced) {
+    // A directory of the report's name can be found but not read.
+    fs::create_directories(host() + "/inside");
+    fill('Z');
+    const ReportOpen r = open_report(kReport);
+    EXPECT_EQ(r.load, load_unreadable);
+    EXPECT_FALSE(report_was_read(r.load));
+    EXPECT_FALSE(report_starts_new(r.load));
+    EXPECT_STREQ(field_by_number(0)->value, "");
+    EXPECT_EQ(report_open_message(r, kReport).rfind("Cannot read C:\\DATA\\JONES.KOR: ", 0), 0u)
+        << report_open_message(r, kReport);
+    EXPECT_TRUE(fs::exists(host() + "/inside"));
+}
+
 long long no_space(int) { return 100; }
 long long unknown_space(int) { return -1; }
 
-TEST_F(ReportFile, DiskFullRetriesThenAbortsWithoutWriting) {
+TEST_F(ReportFile, TooLittleFreeSpaceWritesNothing) {
     fill('O');
     ASSERT_EQ(save_report(kReport), save_ok);
     const Bytes old = file();
     fill('N');
     set_free_space_probe(no_space);
-    plat::headless_add_keys({{'x', false}, {'r', false}, {'a', false}});
-    EXPECT_EQ(save_report(kReport), save_aborted);
-    EXPECT_EQ(plat::headless_keys_left(), 0u);
+    EXPECT_EQ(save_report(kReport), save_disk_full);
     EXPECT_EQ(file(), old);
-    EXPECT_EQ(plat::screen_row(24).find("Disk Full"), std::string::npos);  // blanked again
 
     // The free space of the drive cannot be told: the write decides.
     set_free_space_probe(unknown_space);

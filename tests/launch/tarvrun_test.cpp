@@ -206,30 +206,6 @@ TEST(ClassifyCommand, SelectorAndOutsidePrograms) {
     for (const Case& c : cases) EXPECT_EQ(classify_command(c.line), c.kind) << c.line;
 }
 
-TEST(ReportName, DosNamesOnly) {
-    struct Good { const char* typed; const char* name; };
-    const Good good[] = {
-        {"jones", "JONES.KOR"},       {"A", "A.KOR"},          {"12345678", "12345678.KOR"},
-        {"j_o-n~e$", "J_O-N~E$.KOR"}, {"x!#@.t1", "X!#@.T1"},  {"smith.k", "SMITH.K"},
-        {"DEFAULTS", "DEFAULTS.KOR"}, {"a.-", "A.-"},
-    };
-    for (const Good& g : good) {
-        std::string name, why;
-        EXPECT_TRUE(report_name_valid(g.typed, "KOR", name, why)) << g.typed << ": " << why;
-        EXPECT_EQ(name, g.name);
-    }
-    const char* bad[] = {"",       ".KOR",   "123456789", "jones.",     "jones.abcd", "bad*name",
-                         "a b",    "-x",     "a.b.c",     "jo\\nes",    "jo/nes",     "C:X",
-                         "PRN",    "con.kor", "lpt1",     "a+b",        "a?",         "\xC3\xB6",
-                         " jones", "jones "};
-    for (const char* typed : bad) {
-        std::string name = "unchanged", why;
-        EXPECT_FALSE(report_name_valid(typed, "KOR", name, why)) << typed << " -> " << name;
-        EXPECT_FALSE(why.empty()) << typed;
-        EXPECT_EQ(name, "unchanged");
-    }
-}
-
 // ---- the file selector on the headless screen ----------------------------------
 
 class Selector : public test_support::TempDrive {

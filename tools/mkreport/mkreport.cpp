@@ -194,8 +194,7 @@ int main(int argc, char** argv) {
     fs::create_directories(out.parent_path(), ec);
     plat::dosfs_map_drive('C', out.parent_path().string());
     plat::dosfs_set_current_drive('C');
-    // No one is there to answer a prompt: a full disk gives up at once.
-    plat::headless_start({{'A', true}});
+    plat::headless_start({});
 
     alloc_field_values();
     if (argc == 4) {
@@ -225,7 +224,7 @@ int main(int argc, char** argv) {
     const int result = save_report(dos_path.c_str());
     if (result != save_ok) {
         std::fprintf(stderr, "mkreport: %s: %s\n", out.string().c_str(),
-                     result == save_aborted ? "the disk is full"
+                     result == save_disk_full ? "the disk is full"
                                             : plat::dos_error_text(plat::dos_last_error()));
         return 1;
     }

@@ -1,7 +1,6 @@
 // The command loop: what runs after what.
 #include <cstring>
 
-#include "platform/devices.h"
 #include "platform/launch_block.h"
 #include "platform/process.h"
 #include "tools/tarvrun/tarvrun.h"
@@ -11,11 +10,6 @@ namespace tarvrun {
 namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool name_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::strchr("_-~$!#@", c) != nullptr;
-}
 
 // The upper-case program name of a command line without directory and
 // extension: "c:\bin\Picker.exe x" -> "PICKER".
@@ -67,37 +61,6 @@ struct Guard {
 };
 
 }  // namespace
-
-bool report_name_valid(std::string_view typed, std::string_view ext, std::string& name,
-                       std::string& why) {
-    auto refuse = [&](const std::string& text) {
-        why = text;
-        return false;
-    };
-    size_t dot = typed.find('.');
-    std::string_view base = typed.substr(0, dot);
-    std::string_view tail = dot == std::string_view::npos ? std::string_view{} : typed.substr(dot + 1);
-    if (base.empty()) return refuse("Type a report name of 1 to 8 letters or digits");
-    if (base.size() > 8) return refuse("A report name has at most 8 characters before the dot");
-    if (dot != std::string_view::npos && (tail.empty() || tail.size() > 3))
-        return refuse("After the dot a report name has 1 to 3 characters");
-    for (std::string_view part : {base, tail})
-        for (char c : part)
-            if (!name_char(c))
-                return refuse("A report name has letters, digits and _ - ~ $ ! # @ only");
-    if (base[0] == '-') return refuse("A report name cannot start with '-'");
-    std::string b;
-    for (char c : base) b += upper(c);
-    // DOS would open the device instead of a file of that name.
-    if (!plat::device_name(b).empty()) return refuse(b + " is the name of a device");
-    name = b + ".";
-    if (dot == std::string_view::npos) {
-        for (char c : ext) name += upper(c);
-    } else {
-        for (char c : tail) name += upper(c);
-    }
-    return true;
-}
 
 std::string block_text(const uint8_t* block, size_t offset, size_t width) {
     const char* p = reinterpret_cast<const char*>(block + offset);

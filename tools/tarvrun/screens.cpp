@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "form/report.h"
 #include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
@@ -223,7 +224,7 @@ private:
             refusal.clear();
             if (key == plat::key::Enter) {
                 std::string name, why;
-                if (report_name_valid(typed, block_text(data_, plat::lb::kReportExt, 4), name, why)) {
+                if (check_report_name(typed, block_text(data_, plat::lb::kReportExt, 4), name, why)) {
                     hide_cursor();
                     return name;
                 }

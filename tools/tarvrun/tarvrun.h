@@ -54,15 +54,6 @@ struct InstallReport {
 // one-line message when the directory cannot be written.
 bool install(const InstallContext& ctx, InstallReport& report, std::string& error);
 
-// ---- report names -------------------------------------------------------------
-
-// A typed report name as a DOS 8.3 name: 1-8 characters, an optional dot
-// and 1-3 more, each a letter, digit or one of _ - ~ $ ! # @, no leading '-',
-// and not a device name. On success `name` is the upper-case name, with
-// ".<ext>" added when none was typed.
-bool report_name_valid(std::string_view typed, std::string_view ext, std::string& name,
-                       std::string& why);
-
 // ---- the launch block -----------------------------------------------------------
 
 // A NUL-terminated field of at most `width` bytes.
