@@ -98,8 +98,8 @@ int edit_len();
 // After writing edit_buf by hand: lays the text out again and marks it as not
 // fully drawn.
 void text_changed();
-// Refuses (beep, 0) past index 997; a text longer than 997 first loses its
-// last character. 1 when inserted.
+// Refuses (beep, 0) past index 997 and when the text already holds 998
+// characters. 1 when inserted.
 int insert_char(int ch, int index);
 // Replaces the character at the index, or appends at the end of the text.
 int put_char_at_index(int ch, int index);

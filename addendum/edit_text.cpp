@@ -72,10 +72,6 @@ void move_past(int index) {
 }
 
 void insert_date() {
-    if (edit_cursor > kEditMaxIndex) {
-        beep();
-        return;
-    }
     const plat::DosDate d = plat::clock_date();
     char year[16];
     std::snprintf(year, sizeof year, "%d", d.year);
@@ -83,10 +79,11 @@ void insert_date() {
     char date[40];
     std::snprintf(date, sizeof date, "%2d/%2d/%2s", d.month, d.day, year + (ylen > 2 ? ylen - 2 : 0));
     const int n = int(std::strlen(date));
-    int len = edit_len();
-    if (len + n > kEditMaxIndex) {
-        len = std::max(0, kEditHeld - n);
-        edit_buf[len] = 0;
+    const int len = edit_len();
+    // The date goes in whole or not at all: the text never pays for it.
+    if (edit_cursor > kEditMaxIndex || len + n > kEditHeld) {
+        beep();
+        return;
     }
     const int at = std::min(edit_cursor, len);
     std::memmove(edit_buf + at + n, edit_buf + at, size_t(len - at + 1));

@@ -484,14 +484,11 @@ int edit_len() {
 }
 
 int insert_char(int ch, int index) {
-    if (index < 0 || index > kEditMaxIndex) {
+    const int len = edit_len();
+    // A full text refuses the key rather than lose its last character.
+    if (index < 0 || index > kEditMaxIndex || len >= kEditHeld) {
         beep();
         return 0;
-    }
-    int len = edit_len();
-    if (len > kEditMaxIndex) {
-        len = kEditMaxIndex;
-        edit_buf[len] = 0;
     }
     index = std::min(index, len);
     std::memmove(edit_buf + index + 1, edit_buf + index, size_t(len - index + 1));

@@ -152,29 +152,42 @@ TEST_F(EditKeys, EnterEmptiesAFieldThatIsOnlyALeadingSpace) {
     EXPECT_EQ(edit_cursor, 0);
 }
 
-TEST_F(EditKeys, DateKeyKeepsTheTextTo998) {
+TEST_F(EditKeys, FullTextRefusesKeysWithABeepAndStaysWhole) {
     SCREEN_CONVERT(kBig);
     struct Case {
         std::string before;
         int start;
+        const char* keys;
         std::string after;
         int cursor;
         int beeps;
     };
+    const std::string x990(990, 'x'), x995(995, 'x'), x997(997, 'x'), x998(998, 'x');
     const Case cases[] = {
-        {"abc", 1, "a 3/ 7/26bc", 9, 0},
-        {std::string(995, 'x'), 995, std::string(990, 'x') + " 3/ 7/26", 998, 0},
-        {std::string(989, 'x'), 989, std::string(989, 'x') + " 3/ 7/26", 997, 0},
-        {std::string(998, 'x'), 998, std::string(998, 'x'), 998, 1},
+        {"abc", 1, "Alt-T", "a 3/ 7/26bc", 9, 0},
+        {x990, 990, "Alt-T", x990 + " 3/ 7/26", 998, 0},
+        {x990, 0, "Alt-T", " 3/ 7/26" + x990, 8, 0},
+        {x995, 995, "Alt-T", x995, 995, 1},
+        {x995, 10, "Alt-T", x995, 10, 1},
+        {x998, 998, "Alt-T", x998, 998, 1},
+        {x997, 997, "\"a\"", x997 + "a", 998, 0},
+        {x998, 998, "\"a\"", x998, 998, 1},
+        {x998, 5, "\"ab\"", x998, 5, 2},
+        {"", 0, "Ins", "", 0, 0},  // overtype from here on
+        {x998, 5, "\"a\"", x998.substr(0, 5) + 'a' + x998.substr(6), 6, 0},
+        {x998, 998, "\"a\"", x998, 998, 1},
+        {"", 0, "Ins", "", 0, 0},
     };
     for (const Case& c : cases) {
         INIT_TEXT(c.before.c_str());
         const int beeps = plat::console_bell_count();
-        add({k::alt('t'), k::Esc});
+        keys(c.keys);
+        keys("Esc");
         run(c.start);
-        EXPECT_EQ(text(), c.after) << c.before.size();
-        EXPECT_EQ(edit_cursor, c.cursor) << c.before.size();
-        EXPECT_EQ(plat::console_bell_count() - beeps, c.beeps) << c.before.size();
+        const std::string what = std::to_string(c.before.size()) + " at " + std::to_string(c.start) + " " + c.keys;
+        EXPECT_EQ(text(), c.after) << what;
+        EXPECT_EQ(edit_cursor, c.cursor) << what;
+        EXPECT_EQ(plat::console_bell_count() - beeps, c.beeps) << what;
     }
 }
 

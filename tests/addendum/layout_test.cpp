@@ -243,11 +243,16 @@ TEST_F(EditLayout, PrimitivesKeepTheBufferTo998) {
     const int beeps = plat::console_bell_count();
     EXPECT_EQ(insert_char('b', 998), 0);
     EXPECT_EQ(plat::console_bell_count(), beeps + 1);
-    EXPECT_EQ(insert_char('b', 0), 1);  // the last character makes room
-    EXPECT_EQ(edit_len(), 998);
-    EXPECT_EQ(edit_buf[0], 'b');
+    EXPECT_EQ(insert_char('b', 0), 0);  // nor anywhere else in a full text
     EXPECT_EQ(put_char_at_index('c', 998), 0);
-    EXPECT_EQ(plat::console_bell_count(), beeps + 2);
+    EXPECT_EQ(plat::console_bell_count(), beeps + 3);
+    EXPECT_EQ(text(), full);
+    EXPECT_EQ(put_char_at_index('c', 0), 1);  // overtyping needs no room
+    EXPECT_EQ(edit_buf[0], 'c');
+    // The 999 characters the program may load refuse every insertion too.
+    INIT_TEXT(std::string(999, 'a').c_str());
+    EXPECT_EQ(insert_char('b', 0), 0);
+    EXPECT_EQ(edit_len(), 999);
 
     struct Case {
         const char* before;
