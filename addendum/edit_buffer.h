@@ -37,9 +37,8 @@ struct flow_pair {
     uint8_t lower_row;
     uint8_t lower_col;
     int16_t lower_len;
-    int16_t lower_over;        // columns the lower text runs past its end (last pair only)
+    int16_t lower_over;        // last pair: columns the lower text uses of those the upper took
     uint8_t hyphen_shown;      // a break hyphen stands after the upper segment
-    int16_t lower_over_drawn;  // columns drawn past lower_col + lower_len last time
 };
 
 constexpr int kFlowPairs = 12;

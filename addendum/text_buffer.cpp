@@ -79,11 +79,13 @@ void sync_cursor() {
 }
 
 // The upper segment: text runs on past its end until a word ends there, or,
-// when the layout goes on in further pairs, until the right margin.
+// when the layout goes on in further pairs, until the right margin. The
+// layout's last segment has no lower one to shorten and stops at its end.
 // Returns false when the text ended inside it.
 bool lay_upper(int s, int& t, int limit) {
     Seg& g = g_segs[s];
     flow_pair& fp = flow_table[g.pair];
+    const bool last = s == g_nsegs - 1;
     const int e = g.c0 + fp.upper_len;
     int col = g.c0;
     bool finished = false;
@@ -92,7 +94,7 @@ bool lay_upper(int s, int& t, int limit) {
         ++t;
         ++col;
         if (col < e) continue;
-        if (breaks_after(edit_buf[t - 1]) || col >= limit) {
+        if (last || breaks_after(edit_buf[t - 1]) || col >= limit) {
             finished = true;
             break;
         }
@@ -102,7 +104,7 @@ bool lay_upper(int s, int& t, int limit) {
     fp.upper_over = int16_t(g.over);
     if (finished) {
         // A word cut at the margin shows where it goes on.
-        g.hyphen = t < g_len && !breaks_after(edit_buf[t - 1]) && !breaks_after(edit_buf[t]);
+        g.hyphen = !last && t < g_len && !breaks_after(edit_buf[t - 1]) && !breaks_after(edit_buf[t]);
         return true;
     }
     g.fill_from = col;
@@ -114,15 +116,16 @@ bool lay_upper(int s, int& t, int limit) {
 }
 
 // The lower segment: at its end the text breaks after a space or '-' found
-// within 10 characters back (a longer word is cut); the last segment of the
-// layout has nowhere to send the text and lets it run on, in colour 9, up to
-// the margin. Returns false when the text ended inside it.
-bool lay_lower(int s, int& t, int run_limit) {
+// within 10 characters back (a longer word is cut). The layout's last segment
+// has nowhere to send the text: it fills its own columns, those the upper's
+// run-over took from the pair in colour 9, and the rest of the text is not
+// shown. Returns false when the text ended inside it.
+bool lay_lower(int s, int& t) {
     Seg& g = g_segs[s];
     const flow_pair& fp = flow_table[g.pair];
     const bool last = s == g_nsegs - 1;
     g.short_end = std::max(g.c0, g.c0 + fp.lower_len - (fp.upper_len > 0 ? fp.upper_over : 0));
-    int end = g.short_end;
+    const int end = last ? g.c0 + fp.lower_len : g.short_end;
     int col = g.c0;
     if (!last && end <= g.c0) {  // the upper took every column
         g.end = t;
@@ -132,17 +135,11 @@ bool lay_lower(int s, int& t, int run_limit) {
         if (t >= g_len) break;
         if (col >= end) {
             if (last) {
-                if (col >= run_limit) {
-                    g.end = t;
-                    g.over = end - g.short_end;
-                    g_end_row = g.row;
-                    g_end_col = col;
-                    return true;
-                }
-                place(t, g.row, col, s);
-                ++t;
-                end = ++col;
-                continue;
+                g.end = t;
+                g.over = std::max(0, col - g.short_end);
+                g_end_row = g.row;
+                g_end_col = col;
+                return true;
             }
             int q = -1;
             if (edit_buf[t] == ' ') {
@@ -175,10 +172,10 @@ bool lay_lower(int s, int& t, int run_limit) {
     }
     // The text ended here.
     g.end = t;
-    g.over = end - g.short_end;
+    g.over = std::max(0, col - g.short_end);
     g.fill_from = col;
-    g.fill_to = end;
-    if (col < end || (last && col < run_limit)) {
+    g.fill_to = g.short_end;
+    if (col < end) {
         place(g_len, g.row, col, s);
     } else if (last) {
         g_end_row = g.row;
@@ -205,8 +202,8 @@ void layout() {
     }
     const int margin = right_margin ? right_margin : 77;
     const bool continued = g_pairs > 1;
-    const int upper_limit = continued ? std::min(margin, kLastCol) : kLastCol;
-    const int run_limit = std::min(margin, plat::kCols);
+    // A break hyphen after the run-over stays off the frame's column.
+    const int upper_limit = std::min(continued ? margin : kLastCol, kLastCol - 1);
 
     std::fill(g_seg_of, g_seg_of + g_len + 1, int8_t(-1));
     g_end_row = g_nsegs ? g_segs[0].row : 0;
@@ -216,7 +213,7 @@ void layout() {
     for (; s < g_nsegs; ++s) {
         Seg& g = g_segs[s];
         g.first = t;
-        const bool goes_on = g.lower ? lay_lower(s, t, run_limit) : lay_upper(s, t, upper_limit);
+        const bool goes_on = g.lower ? lay_lower(s, t) : lay_upper(s, t, upper_limit);
         if (!goes_on) break;
         if (s == g_nsegs - 1 && !g.lower) {
             g_end_row = g.row;
@@ -279,10 +276,8 @@ void draw_segment(int s) {
         fp.upper_over_drawn = int16_t(g.over);
         fp.hyphen_shown = g.hyphen ? 1 : 0;
     } else {
-        const int full = g.c0 + fp.lower_len;
-        const int used_end = g.short_end + g.over;
-        for (int c = used_end; c < full + fp.lower_over_drawn; ++c) cell(g.row, c, ' ', 11);
-        fp.lower_over_drawn = int16_t(std::max(0, used_end - full));
+        // Columns the upper's run-over took show blank while the text leaves them.
+        for (int c = g.short_end + g.over; c < g.c0 + fp.lower_len; ++c) cell(g.row, c, ' ', 11);
     }
 }
 
@@ -383,7 +378,7 @@ void redraw_text(bool whole) {
 void reset_layout() {
     for (flow_pair& p : flow_table) {
         p.upper_over = p.upper_over_drawn = 0;
-        p.lower_over = p.lower_over_drawn = 0;
+        p.lower_over = 0;
         p.hyphen_shown = 0;
     }
     edit_cursor = 0;

@@ -2,6 +2,7 @@
 // check-box groups through their key handler.
 #include <cstring>
 
+#include "addendum/edit_buffer.h"
 #include "editor/editor.h"
 #include "editor/text_bridge.h"
 #include "form/report.h"
@@ -81,7 +82,13 @@ void edit_text_field(form_field& f, wrap_region* wraps) {
     edit_position = 0;
     char text[kCommandBufSize];
     str_copy(text, sizeof text, command_buf);
-    if (f.len >= 0 && size_t(f.len) < sizeof text) text[f.len] = 0;
+    if (f.len >= 0 && size_t(f.len) < std::strlen(text)) {
+        text[f.len] = 0;
+        // What was typed past the field is gone: show what the field keeps.
+        edit_buf[f.len] = 0;
+        text_changed();
+        redraw_text(true);
+    }
     move_to(24, 1);
     put_chars(8, ' ', 11);
 

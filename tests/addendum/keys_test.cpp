@@ -316,16 +316,37 @@ TEST_F(EditKeys, TypingPastTheLayoutKeepsTheOrder) {
     data()[plat::lb::kOverflowToAddendum] = 1;
     SCREEN_CONVERT(kOnePair);
     INIT_TEXT("0123456789 abcdefghijklmnopq");
+    const std::string beyond = cells(3, 20, 6);
     const int beeps = plat::console_bell_count();
-    // At 'o', the last character shown: Z pushes it out of view, Y follows Z
+    // At 'j', the last character shown: Z pushes it out of view, Y follows Z
     // unseen (the addendum would take it, once there are sections).
     keys("\"ZY\" Esc");
-    run(25);
-    EXPECT_EQ(text(), "0123456789 abcdefghijklmnZYopq");
+    run(20);
+    EXPECT_EQ(text(), "0123456789 abcdefghiZYjklmnopq");
     // Esc, a command key, first clamps the cursor to the field's capacity.
     EXPECT_EQ(edit_cursor, 20);
     EXPECT_EQ(plat::console_bell_count() - beeps, 1);
-    EXPECT_EQ(cells(3, 19, 6), "jklmnZ");
+    EXPECT_EQ(cells(3, 10, 10), "abcdefghiZ");
+    EXPECT_EQ(colours(3, 19, 1), "9");
+    EXPECT_EQ(cells(3, 20, 6), beyond);
+}
+
+TEST_F(EditKeys, TypingPastAOneLineFieldLeavesTheCellsAfterItAlone) {
+    // A 13-column field with a label right after it, as the page draws it.
+    const wrap_region field = {13, 5, 24, 13, 13, 5, 24, 13, 13};
+    put_text(5, 38, "TERMITES", 4);
+    const std::string after = cells(5, 37, 20), after_colours = colours(5, 37, 20);
+    SCREEN_CONVERT(field);
+    INIT_TEXT("");
+    for (bool insert : {true, false}) {
+        data()[plat::lb::kInsertMode] = insert ? 1 : 0;
+        keys("Ctrl-Y \"ABCDEFGHIJKLMNOPQRST\" Backspace Left Home Del Esc");
+        EXPECT_EQ(run(0), k::Esc);
+        EXPECT_EQ(text(), "BCDEFGHIJKLNOPQRST") << insert;  // Backspace took the M: keys start at the field end
+        EXPECT_EQ(cells(5, 24, 13), "BCDEFGHIJKLNO") << insert;
+        EXPECT_EQ(cells(5, 37, 20), after) << insert;
+        EXPECT_EQ(colours(5, 37, 20), after_colours) << insert;
+    }
 }
 
 }  // namespace

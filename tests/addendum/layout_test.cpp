@@ -112,11 +112,16 @@ const Shown kShown[] = {
      "abcdefghi  jklmnopqrstu",
      {"abcdefghi       ", " _________      ", "jklmnopqrstu    ", "________        "},
      {"7777777777......", "7666666666......", "777777777777....", "66666666BB......"}},
-    {"the last pair runs on in colour 9 up to the margin",
+    {"the last segment fills the columns the upper took in colour 9 and stops",
      kOnePair,
      "0123456789 abcdefghijklmnopq",
-     {"0123456789      ", "abcdefghijklmno "},
-     {"77777777777.....", "777777777999999."}},
+     {"0123456789      ", "abcdefghij      "},
+     {"77777777777.....", "7777777779......"}},
+    {"a last upper segment stops at its end, without a hyphen",
+     (wrap_region{30, 2, 10, 20, 10, 0, 10, 0, 10}),
+     "0123456789 abcdefghijklmnopqrst uvwxyz",
+     {"0123456789      ", "abcdefghi       ", "jklmnopqrs      "},
+     {"77777777777.....", "777777777B......", "7777777777......"}},
 };
 
 TEST_F(EditLayout, TextIsShownByTheWrapRules) {
@@ -153,6 +158,17 @@ TEST_F(EditLayout, ShorterTextClearsRunOverAndHyphen) {
     EXPECT_EQ(colours(2, 10, 16), "7766666666BBBBBB");
     EXPECT_EQ(cells(3, 10, 16), "__________      ");
     EXPECT_EQ(flow_table[0].upper_over_drawn + flow_table[0].hyphen_shown, 0);
+}
+
+TEST_F(EditLayout, RunOverWithoutFurtherPairsKeepsOffTheFrameColumn) {
+    // One pair, upper (2, 40, 30): a long word runs on until column 78.
+    const wrap_region one_pair = {60, 2, 40, 60, 30, 0, 40, 0, 30};
+    put_char_at(2, 79, glyph::kVertical, 3);
+    SCREEN_CONVERT(one_pair);
+    INIT_TEXT(std::string(45, 'a').c_str());
+    EXPECT_EQ(cells(2, 70, 10), std::string(8, 'a') + '-' + char(glyph::kVertical));
+    INIT_TEXT("ab");
+    EXPECT_EQ(cells(2, 68, 12), "__" + std::string(9, ' ') + char(glyph::kVertical));
 }
 
 TEST_F(EditLayout, ScrapMarkIsShownInColour5) {
@@ -209,9 +225,9 @@ TEST_F(EditLayout, StepsFollowTheShownText) {
 TEST_F(EditLayout, TextPastTheLastSegmentIsKeptButNotShown) {
     SCREEN_CONVERT(kOnePair);
     INIT_TEXT("0123456789 abcdefghijklmnopq");
-    EXPECT_TRUE(set_edit_cursor(25));  // 'o', the last one shown
+    EXPECT_TRUE(set_edit_cursor(20));  // 'j', the last one shown
     EXPECT_FALSE(step_forward());
-    EXPECT_FALSE(set_edit_cursor(26));
+    EXPECT_FALSE(set_edit_cursor(21));
     EXPECT_TRUE(past_layout());
     EXPECT_TRUE(at_text_end());
     EXPECT_EQ(cur_pair, 1);
