@@ -261,12 +261,18 @@ TEST_F(Selector, ListsTheReportsAndDefaults) {
     const int adams = row_of("ADAMS.KOR"), defaults = row_of("DEFAULTS.KOR"),
               jones = row_of("JONES.KOR"), smith = row_of("SMITH.KOR");
     ASSERT_GT(adams, 0) << screen_text();
-    EXPECT_EQ(defaults, adams + 1);
-    EXPECT_EQ(jones, adams + 2);
-    EXPECT_EQ(smith, adams + 3);
-    EXPECT_NE(screen_row(smith).find(" 10 "), std::string::npos) << screen_row(smith);
-    // DEFAULTS comes from the defaults directory, where it is not written yet.
-    EXPECT_NE(screen_row(defaults).find("(new)"), std::string::npos) << screen_row(defaults);
+    // DEFAULTS comes first, from the defaults directory, where it is not
+    // written yet; the one among the reports is not listed.
+    EXPECT_EQ(defaults, -1);
+    EXPECT_EQ(row_of("DEFAULTS (C:\\DEFAULT\\)"), adams - 1) << screen_text();
+    EXPECT_EQ(video_get(adams - 1, 2).ch, 'D');
+    EXPECT_NE(screen_row(adams - 1).find("(new)"), std::string::npos) << screen_row(adams - 1);
+    EXPECT_EQ(jones, adams + 1);
+    EXPECT_EQ(smith, adams + 2);
+    // The columns stay under their heads.
+    const size_t size_end = screen_row(3).find("Size") + 4;
+    EXPECT_EQ(screen_row(smith).find(" 10 ") + 3, size_end) << screen_row(smith);
+    EXPECT_EQ(screen_row(adams - 1).find("(new)") + 5, size_end) << screen_row(adams - 1);
     EXPECT_EQ(row_of("777"), -1);
     EXPECT_EQ(row_of("NOTES"), -1);
     // The bar is on the first report.
@@ -290,10 +296,11 @@ TEST_F(Selector, KeysChooseWhatRunsNext) {
         {{End, Enter}, kor + "SMITH.KOR"},
         {{End, Up, Enter}, kor + "JONES.KOR"},
         {{Down, Down, Down, Down, Down, Down, Enter}, kor + "SMITH.KOR"},
-        {{End, Home, Up, Enter}, kor + "ADAMS.KOR"},
+        {{End, Home, Down, Enter}, kor + "ADAMS.KOR"},
+        {{Home, Enter}, kor + "DEFAULTS.KOR"},
         {{PgDn, Enter}, kor + "SMITH.KOR"},
-        {{End, PgUp, Enter}, kor + "ADAMS.KOR"},
-        {{Down, Down, 'P'}, pkor + "JONES.KOR"},
+        {{End, PgUp, Enter}, kor + "DEFAULTS.KOR"},
+        {{Down, 'P'}, pkor + "JONES.KOR"},
         {{'p'}, pkor + "ADAMS.KOR"},
         {{Esc}, std::nullopt},
         {{'q'}, std::nullopt},
@@ -308,7 +315,7 @@ TEST_F(Selector, KeysChooseWhatRunsNext) {
         {with(with({'n'}, typed("bad*name")), {Enter, Esc, 'q'}), std::nullopt},
         {with(with({'n'}, typed("bad*name")), {Enter, Backspace, Backspace, Backspace, Backspace,
                                                Backspace, 'X', Enter}), kor + "BADX.KOR"},
-        {{Down, 'p', Enter}, kor + "DEFAULTS.KOR"},      // nothing to print yet: it stays
+        {{Up, 'p', Enter}, kor + "DEFAULTS.KOR"},        // nothing to print yet: it stays
     };
     for (const Case& k : cases) {
         auto got = drive(k.keys);
@@ -331,14 +338,14 @@ TEST_F(Selector, RefusedNameLeavesAMessageAndNothingElse) {
 
 TEST_F(Selector, PrintingAnUnwrittenDefaultsIsRefused) {
     reports();
-    drive_until_wait({key::Down, 'p'});
+    drive_until_wait({key::Up, 'p'});
     EXPECT_NE(screen_row(23).find("DEFAULTS.KOR"), std::string::npos) << screen_text();
 }
 
 TEST_F(Selector, EmptyListSaysHowToStart) {
     drive_until_wait({}, "\"C:\\BIN\\KOR X.KOR\" ended with exit code 2");
     EXPECT_NE(row_of("no reports yet"), -1) << screen_text();
-    EXPECT_NE(row_of("DEFAULTS.KOR"), -1);
+    EXPECT_NE(row_of("DEFAULTS (C:\\DEFAULT\\)"), -1);
     EXPECT_NE(screen_row(23).find("exit code 2"), std::string::npos);
     EXPECT_EQ(drive({key::Enter}), "C:\\BIN\\KOR DEFAULTS.KOR");
 }
@@ -350,7 +357,7 @@ TEST_F(Selector, LongListScrollsWithTheBar) {
     ASSERT_GT(last, 0) << screen_text();
     EXPECT_EQ(video_get(last, 2).attr, colour(2));
     EXPECT_EQ(row_of("R10.KOR"), -1);
-    EXPECT_EQ(row_of("DEFAULTS.KOR"), -1);
+    EXPECT_EQ(row_of("DEFAULTS"), -1);
     EXPECT_LT(last, 21);   // inside the frame
     EXPECT_EQ(drive({key::End, key::PgUp, key::PgUp, key::Enter}), "C:\\BIN\\KOR DEFAULTS.KOR");
 }

@@ -73,13 +73,15 @@ void show_cursor(int row, int col) {
 
 struct Report {
     std::string name;
+    std::string shown;  // the name column; DEFAULTS also says where it lives
     bool exists = false;
     uint32_t size = 0;
     uint16_t date = 0, time = 0;
 };
 
-// The reports of the data directory and DEFAULTS, which is always offered:
-// opening it creates it.
+// The list is DEFAULTS, which is always offered (opening it creates it) and
+// which the form program keeps in its own directory, then the reports of the
+// data directory.
 std::vector<Report> list_reports(const uint8_t* data, size_t& data_reports) {
     using namespace plat::lb;
     const std::string ext = block_text(data, kReportExt, 4);
@@ -87,26 +89,35 @@ std::vector<Report> list_reports(const uint8_t* data, size_t& data_reports) {
     const std::string def = entry_path(data, DEFPATH);
     const std::string defaults_name = "DEFAULTS." + ext;
     std::vector<Report> out;
-    plat::DosFind f;
-    for (bool ok = plat::dos_findfirst(dat + "*." + ext, 0, f); ok; ok = plat::dos_findnext(f)) {
-        // The form program keeps DEFAULTS in its own directory.
-        if (f.name == defaults_name) continue;
-        out.push_back({f.name, true, f.size, f.date, f.time});
-    }
-    data_reports = out.size();
     Report defaults{defaults_name};
-    if (plat::dos_findfirst(def + defaults_name, 0, f)) defaults = {f.name, true, f.size, f.date, f.time};
+    plat::DosFind f;
+    if (plat::dos_findfirst(def + defaults_name, 0, f)) defaults = {f.name, {}, true, f.size, f.date, f.time};
+    defaults.shown = "DEFAULTS (" + def + ")";
     out.push_back(defaults);
-    std::sort(out.begin(), out.end(), [](const Report& a, const Report& b) { return a.name < b.name; });
+    for (bool ok = plat::dos_findfirst(dat + "*." + ext, 0, f); ok; ok = plat::dos_findnext(f)) {
+        // A DEFAULTS among the reports is not the one the form program opens.
+        if (f.name == defaults_name) continue;
+        out.push_back({f.name, f.name, true, f.size, f.date, f.time});
+    }
+    data_reports = out.size() - 1;
+    std::sort(out.begin() + 1, out.end(), [](const Report& a, const Report& b) { return a.name < b.name; });
     return out;
 }
 
-std::string report_line(const Report& r) {
-    char buf[80];
+// Width of the name column: DEFAULTS with its directory, within reason.
+int name_width(const std::vector<Report>& reports) {
+    size_t w = 12;
+    for (const Report& r : reports) w = std::max(w, r.shown.size());
+    return int(std::min<size_t>(w, 40));
+}
+
+std::string report_line(const Report& r, int width) {
+    char buf[120];
+    const std::string shown = r.shown.substr(0, size_t(width));
     if (!r.exists) {
-        std::snprintf(buf, sizeof buf, "%-12s %10s", r.name.c_str(), "(new)");
+        std::snprintf(buf, sizeof buf, "%-*s %10s", width, shown.c_str(), "(new)");
     } else {
-        std::snprintf(buf, sizeof buf, "%-12s %10lu   %02u-%02u-%04u  %02u:%02u", r.name.c_str(),
+        std::snprintf(buf, sizeof buf, "%-*s %10lu   %02u-%02u-%04u  %02u:%02u", width, shown.c_str(),
                       static_cast<unsigned long>(r.size), unsigned((r.date >> 5) & 15),
                       unsigned(r.date & 31), unsigned(1980 + (r.date >> 9)), unsigned(r.time >> 11),
                       unsigned((r.time >> 5) & 63));
@@ -125,6 +136,9 @@ public:
 
     std::optional<std::string> run(const std::string& message) {
         reports_ = list_reports(data_, data_reports_);
+        width_ = name_width(reports_);
+        // The bar starts on the first report of the data directory.
+        current_ = data_reports_ ? 1 : 0;
         message_ = message;
         for (;;) {
             draw();
@@ -169,6 +183,7 @@ private:
     std::vector<Report> reports_;
     std::string message_;
     size_t data_reports_ = 0, current_ = 0, top_ = 0;
+    int width_ = 12;
 
     std::string open(const std::string& name) const {
         return command_for(data_, plat::lb::kFormProgram, "KOR", name);
@@ -188,7 +203,7 @@ private:
         p_.centred(1, "KORVALE File Selector", kFrame);
         p_.rule(2, 0, plat::kCols - 1);
         p_.text(3, 2, "Report", kText);
-        p_.text(3, 21, "Size   Date        Time", kText);
+        p_.text(3, 2 + width_ + 7, "Size   Date        Time", kText);
         const std::string where = " Reports in " + entry_path(data_, plat::lb::DATPATH) + " ";
         p_.text(21, 2, std::string_view(where).substr(0, plat::kCols - 4), kFrame);
         for (int i = 0; i < kListRows; ++i) {
@@ -196,7 +211,7 @@ private:
             if (at >= reports_.size()) break;
             const bool bar = at == current_;
             p_.text(kListTop + i, 1, "", bar ? kBar : kText, plat::kCols - 2);
-            p_.text(kListTop + i, 2, report_line(reports_[at]), bar ? kBar : kText);
+            p_.text(kListTop + i, 2, report_line(reports_[at], width_), bar ? kBar : kText);
         }
         if (data_reports_ == 0) {
             int row = kListTop + int(reports_.size()) + 1;
