@@ -494,6 +494,23 @@ TEST(TarvrunProgram, InitReportsAndRefusesAnUnwritableDirectory) {
     EXPECT_EQ(lines(bad.err), 1u) << bad.err;
 }
 
+TEST(TarvrunProgram, InitTakesTheSameDashCAsASession) {
+    TempDir t;
+    Exit dash_c = run_tarvrun({"init", "-C", t.path + "/a"}, {});
+    EXPECT_EQ(dash_c.code, 0) << dash_c.err;
+    EXPECT_TRUE(fs::exists(t.path + "/a/" + kIniName));
+    const std::vector<std::vector<std::string>> bad = {
+        {"init", "-C"}, {"init", "-C", ""}, {"init", t.path + "/b", "-C"},
+        {"init", "-C", t.path + "/b", "more"}, {"init", "-X", t.path + "/b"}};
+    for (const auto& args : bad) {
+        Exit r = run_tarvrun(args, {});
+        EXPECT_EQ(r.code, 2) << args.size();
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(t.path + "/b"));
+    EXPECT_FALSE(fs::exists(t.path + "/-C"));
+}
+
 TEST(TarvrunProgram, BadSettingsNameTheFileAndLine) {
     test_support::Installation inst;
     inst.put(kIniName, "[drives]\nC = .\n[launch]\naccess_flags = lots\n");

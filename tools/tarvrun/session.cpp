@@ -21,7 +21,7 @@ namespace tarvrun {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarvrun init [DIR]                 write an installation (keeps existing files)\n"
+    "usage: tarvrun init [[-C] DIR]            write an installation (keeps existing files)\n"
     "       tarvrun [-C DIR] [COMMAND LINE]    run the suite on installation DIR\n";
 
 // The block outlives every program run and goes with the launcher, also when
@@ -209,11 +209,14 @@ int tarvrun_main(int argc, char** argv) {
     }
     std::string error;
     if (!args.empty() && args[0] == "init") {
-        if (args.size() > 2) {
+        // The same -C DIR as a session takes, or the directory alone.
+        const bool dash_c = args.size() == 3 && args[1] == "-C";
+        if (args.size() > 3 || (args.size() == 3 && !dash_c) || (args.size() == 2 && args[1] == "-C") ||
+            (args.size() >= 2 && args.back().empty())) {
             std::fputs(kUsage, stderr);
             return 2;
         }
-        std::string dir = args.size() == 2 ? args[1] : default_install_dir(error);
+        std::string dir = args.size() >= 2 ? args.back() : default_install_dir(error);
         if (dir.empty()) {
             std::fprintf(stderr, "tarvrun: %s\n", error.empty() ? "no directory given" : error.c_str());
             return 2;
