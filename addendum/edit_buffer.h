@@ -21,9 +21,6 @@ constexpr int kEditBufSize = int(kCommandBufSize);  // 1000: at most 999 charact
 constexpr int kEditMaxIndex = 997;                   // insertions stop past this index
 constexpr int kEditHeld = 998;                       // the edits keep the text this long
 
-extern int edit_cursor;    // index in the text, 0 = before the first character
-extern int edit_capacity;  // characters the current layout may hold
-
 // ---- the layout -------------------------------------------------------------
 
 // Two screen rows of a layout. Lengths of 0 mean "no such segment"; a pair with
@@ -42,16 +39,71 @@ struct flow_pair {
 };
 
 constexpr int kFlowPairs = 12;
-extern flow_pair flow_table[kFlowPairs];
-// Column up to which an upper segment may run on; 0 counts as 77.
-extern int right_margin;
+constexpr int kLayoutSegs = 2 * kFlowPairs;
 
-// Where the edit cursor stands on the screen. cur_pair is the pair after the
-// last one when the cursor lies beyond what the layout shows.
-extern int cur_row, cur_col, cur_pair, cur_seg;  // cur_seg: 0 upper, 1 lower
+// One segment of the laid-out text: which characters it shows and where.
+struct text_seg {
+    int pair;
+    bool lower;
+    int row, c0;
+    int first, end;          // characters shown here: [first, end)
+    int fill_from, fill_to;  // columns shown as '_'
+    int over;                // upper: columns run past upper_len; lower: run-on columns
+    int short_end;           // lower: its end less the upper's run-over
+    bool hyphen;
+};
 
-// The layout of an addendum line and of one-line prompts (row changes).
-extern wrap_region line_layout;
+// ---- the state --------------------------------------------------------------
+
+// The window whose rows carry the line mode's labels ("Column: %2d" on the
+// top row, "Decimal"/"Right" on the bottom row).
+struct edit_frame {
+    int top, left, bottom, right;
+};
+
+// Everything the buffer, its layout and the key loop keep between calls.
+// `tb = text_buffer_state{};` puts it all back as the program starts.
+struct text_buffer_state {
+    int edit_cursor = 0;    // index in the text, 0 = before the first character
+    int edit_capacity = 0;  // characters the current layout may hold
+    flow_pair flow_table[kFlowPairs] = {};
+    // Column up to which an upper segment may run on; 0 counts as 77.
+    int right_margin = 0;
+    // Where the edit cursor stands on the screen. cur_pair is the pair after
+    // the last one when the cursor lies beyond what the layout shows.
+    int cur_row = 0, cur_col = 0, cur_pair = 0;
+    int cur_seg = 0;        // 0 upper, 1 lower
+    // The layout of an addendum line and of one-line prompts (row changes).
+    wrap_region line_layout = {78, 14, 1, 78, 78, 0, 1, 0, 78};
+    bool text_drawn = false;  // the whole text is on the screen
+    // Line mode: set by the addendum line editor while it runs.
+    bool in_addendum = false;
+    // -1, or the addendum line being edited when it is a tab ruler.
+    int ruler_line = -1;
+    // Typing at a right or decimal tab stop: 0 off, -1 just ended (label
+    // still shown), n > 0 with n - 1 characters typed there.
+    int align_run = 0;
+    int align_decimal = 0;
+    // Line mode: the text reached edit_capacity; the loop ended without a key.
+    bool line_full = false;
+    edit_frame edit_window = {12, 0, 24, 79};
+
+    // The layout, derived from the text and the flow table alone.
+    text_seg segs[kLayoutSegs] = {};
+    int nsegs = 0;
+    int pairs_used = 0;  // flow_table[pairs_used] ends the table
+    int text_len = 0;
+    // Where each index stands; -1: beyond what the layout shows.
+    int8_t seg_of[kEditBufSize + 1] = {};
+    uint8_t row_of[kEditBufSize + 1] = {};
+    uint8_t col_of[kEditBufSize + 1] = {};
+    // Where the text would go on when it runs out of layout.
+    int end_row = 0, end_col = 0;
+    bool dirty = true;  // the text changed since it was laid out
+
+    int insert_on = 1;  // insert mode without a launch block (tools, tests)
+};
+extern text_buffer_state tb;
 
 // Builds the flow table from a wrap region, sets edit_capacity and
 // right_margin. A layout that needs 12 pairs ends the program ("SCREEN_CONVERT:
@@ -71,7 +123,6 @@ void INIT_OUTSIDE_TEXT(const char* text);
 // unused length as '_'. Unless `whole`, it stops when a key is waiting and
 // leaves text_drawn false.
 void redraw_text(bool whole);
-extern bool text_drawn;
 // Forgets the display state of every pair; the cursor goes to the start.
 void reset_layout();
 
@@ -110,24 +161,6 @@ void delete_word_at(int index);
 void delete_spaces_at(int index);
 
 // ---- the key loop -----------------------------------------------------------------
-
-// Line mode: set by the addendum line editor while it runs.
-extern bool in_addendum;
-// -1, or the addendum line being edited when it is a tab ruler.
-extern int ruler_line;
-// Typing at a right or decimal tab stop: 0 off, -1 just ended (label still
-// shown), n > 0 with n - 1 characters typed there.
-extern int align_run;
-extern int align_decimal;
-// Line mode: the text reached edit_capacity; the loop ended without a key.
-extern bool line_full;
-
-// The window whose rows carry the line mode's labels ("Column: %2d" on the
-// top row, "Decimal"/"Right" on the bottom row).
-struct edit_frame {
-    int top, left, bottom, right;
-};
-extern edit_frame edit_window;
 
 // A stop of a ruler line without a tab.
 constexpr uint8_t kNoStop = 0xF9;

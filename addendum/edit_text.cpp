@@ -13,30 +13,20 @@
 #include "platform/launch_block.h"
 #include "screen/screen.h"
 
-bool in_addendum = false;
-int ruler_line = -1;
-int align_run = 0;
-int align_decimal = 0;
-bool line_full = false;
-edit_frame edit_window = {12, 0, 24, 79};
-
 namespace {
 
 namespace k = plat::key;
 
 enum class Mode { field, line, single };
 
-// Without a launch block (tools, tests) the mode lives here.
-int g_insert = 1;
-
 constexpr const char* kHelpFile = "FORM.HLP";
 
 void end_tab_mode() {
-    if (align_run != 0) align_run = -1;
+    if (tb.align_run != 0) tb.align_run = -1;
 }
 
 void redraw_if_needed() {
-    if (!text_drawn) redraw_text(true);
+    if (!tb.text_drawn) redraw_text(true);
 }
 
 void show_insert_label(int width) {
@@ -46,18 +36,18 @@ void show_insert_label(int width) {
 
 void show_line_status() {
     char column[16];
-    std::snprintf(column, sizeof column, "Column: %2d", edit_cursor);
-    put_text(edit_window.top, edit_window.left + 5, column, 1);
-    const int label_col = edit_window.right - 9;
-    if (align_run > 0) {
-        put_text(edit_window.bottom, label_col, align_decimal ? "Decimal" : "Right", 1);
-    } else if (align_run == -1) {
-        move_to(edit_window.bottom, label_col);
+    std::snprintf(column, sizeof column, "Column: %2d", tb.edit_cursor);
+    put_text(tb.edit_window.top, tb.edit_window.left + 5, column, 1);
+    const int label_col = tb.edit_window.right - 9;
+    if (tb.align_run > 0) {
+        put_text(tb.edit_window.bottom, label_col, tb.align_decimal ? "Decimal" : "Right", 1);
+    } else if (tb.align_run == -1) {
+        move_to(tb.edit_window.bottom, label_col);
         put_chars(7, glyph::kHorizontal, 3);
-        align_run = 0;
-        align_decimal = 0;
+        tb.align_run = 0;
+        tb.align_decimal = 0;
     }
-    if (ruler_line != -1) show_edit_ruler();
+    if (tb.ruler_line != -1) show_edit_ruler();
 }
 
 bool overflow_wanted() {
@@ -81,11 +71,11 @@ void insert_date() {
     const int n = int(std::strlen(date));
     const int len = edit_len();
     // The date goes in whole or not at all: the text never pays for it.
-    if (edit_cursor > kEditMaxIndex || len + n > kEditHeld) {
+    if (tb.edit_cursor > kEditMaxIndex || len + n > kEditHeld) {
         beep();
         return;
     }
-    const int at = std::min(edit_cursor, len);
+    const int at = std::min(tb.edit_cursor, len);
     std::memmove(edit_buf + at + n, edit_buf + at, size_t(len - at + 1));
     std::memcpy(edit_buf + at, date, size_t(n));
     text_changed();
@@ -102,31 +92,31 @@ bool is_ruler_letter(int ch) {
 bool type_key(Mode mode, int ch) {
     if (mode == Mode::field && overflow_wanted() && past_layout() && overflow_to_section(ch))
         return false;
-    if (mode == Mode::line && ruler_line != -1) {
+    if (mode == Mode::line && tb.ruler_line != -1) {
         if (is_ruler_letter(ch)) {
-            put_char_at_index(to_upper_ascii(ch), edit_cursor);
-            set_edit_cursor(edit_cursor);
+            put_char_at_index(to_upper_ascii(ch), tb.edit_cursor);
+            set_edit_cursor(tb.edit_cursor);
             step_forward();
             redraw_text(false);
         }
         return false;
     }
-    if (align_run > 0) {
+    if (tb.align_run > 0) {
         // At a right or decimal stop the typed run grows leftwards, eating
         // the spaces before the stop.
-        const int p = edit_cursor - align_run;
-        if (p < 0 || edit_buf[p] != ' ' || (ch == '.' && align_decimal)) {
+        const int p = tb.edit_cursor - tb.align_run;
+        if (p < 0 || edit_buf[p] != ' ' || (ch == '.' && tb.align_decimal)) {
             end_tab_mode();
         } else {
             delete_at(p);
-            insert_char(ch, edit_cursor - 1);
-            ++align_run;
-            set_edit_cursor(edit_cursor);
+            insert_char(ch, tb.edit_cursor - 1);
+            ++tb.align_run;
+            set_edit_cursor(tb.edit_cursor);
             redraw_text(false);
             return false;
         }
     }
-    const int index = edit_cursor;
+    const int index = tb.edit_cursor;
     const bool shown = !past_layout();
     const int done = insert_mode() ? insert_char(ch, index) : put_char_at_index(ch, index);
     if (done) {
@@ -134,8 +124,8 @@ bool type_key(Mode mode, int ch) {
         move_past(index);
         if (shown) redraw_text(false);
     }
-    if (mode == Mode::line && edit_len() >= edit_capacity) {
-        line_full = true;
+    if (mode == Mode::line && edit_len() >= tb.edit_capacity) {
+        tb.line_full = true;
         end_tab_mode();
         return true;
     }
@@ -143,19 +133,19 @@ bool type_key(Mode mode, int ch) {
 }
 
 void backspace(Mode mode) {
-    if (mode == Mode::line && edit_cursor > 0 && align_run > 0) {
+    if (mode == Mode::line && tb.edit_cursor > 0 && tb.align_run > 0) {
         // The run keeps its right end at the stop.
-        --align_run;
-        delete_before(edit_cursor);
-        insert_char(' ', std::max(0, edit_cursor - align_run));
-        if (align_run == 0) align_run = -1;
-        set_edit_cursor(edit_cursor);
-    } else if (mode == Mode::line && edit_cursor > 0 && ruler_line != -1) {
-        put_char_at_index(kNoStop, edit_cursor - 1);
-        set_edit_cursor(edit_cursor - 1);
-    } else if (edit_cursor > 0) {
-        delete_before(edit_cursor);
-        set_edit_cursor(edit_cursor - 1);
+        --tb.align_run;
+        delete_before(tb.edit_cursor);
+        insert_char(' ', std::max(0, tb.edit_cursor - tb.align_run));
+        if (tb.align_run == 0) tb.align_run = -1;
+        set_edit_cursor(tb.edit_cursor);
+    } else if (mode == Mode::line && tb.edit_cursor > 0 && tb.ruler_line != -1) {
+        put_char_at_index(kNoStop, tb.edit_cursor - 1);
+        set_edit_cursor(tb.edit_cursor - 1);
+    } else if (tb.edit_cursor > 0) {
+        delete_before(tb.edit_cursor);
+        set_edit_cursor(tb.edit_cursor - 1);
     }
     redraw_text(false);
 }
@@ -171,10 +161,10 @@ void empty_text() {
 
 // A command key. True when the loop ends (the key is then pushed back).
 bool command_key(Mode mode, uint16_t key) {
-    if (edit_cursor > edit_capacity) set_edit_cursor(std::max(0, edit_capacity));
+    if (tb.edit_cursor > tb.edit_capacity) set_edit_cursor(std::max(0, tb.edit_capacity));
     const bool line = mode == Mode::line;
     const bool field = mode == Mode::field;
-    const bool ruler = line && ruler_line != -1;
+    const bool ruler = line && tb.ruler_line != -1;
     auto leave = [key](bool redraw) {
         end_tab_mode();
         if (redraw) redraw_if_needed();
@@ -200,7 +190,7 @@ bool command_key(Mode mode, uint16_t key) {
         end_tab_mode();
         redraw_if_needed();
         if (ruler) return false;
-        if (line && edit_cursor == 0) return leave(true);
+        if (line && tb.edit_cursor == 0) return leave(true);
         word_left();
         return false;
     case k::ctrl('b'):
@@ -216,19 +206,19 @@ bool command_key(Mode mode, uint16_t key) {
     case k::ctrl('d'):
     case k::Right:
     case k::F8:
-        if (align_run > 0) {
+        if (tb.align_run > 0) {
             end_tab_mode();
             return false;
         }
         redraw_if_needed();
-        if (edit_cursor < kEditHeld && edit_buf[edit_cursor] != 0 && step_forward()) return false;
+        if (tb.edit_cursor < kEditHeld && edit_buf[tb.edit_cursor] != 0 && step_forward()) return false;
         return leave(true);
     case k::ctrl('e'):
     case k::Up:
     case k::F5:
         end_tab_mode();
         redraw_if_needed();
-        if (line || edit_cursor == 0) return leave(true);
+        if (line || tb.edit_cursor == 0) return leave(true);
         row_up();
         return false;
     case k::ctrl('f'):
@@ -242,11 +232,11 @@ bool command_key(Mode mode, uint16_t key) {
     case k::ctrl('g'):
     case k::Del:
         if (ruler) {
-            if (edit_cursor < edit_len()) put_char_at_index(kNoStop, edit_cursor);
+            if (tb.edit_cursor < edit_len()) put_char_at_index(kNoStop, tb.edit_cursor);
         } else {
-            delete_at(edit_cursor);
+            delete_at(tb.edit_cursor);
         }
-        set_edit_cursor(edit_cursor);
+        set_edit_cursor(tb.edit_cursor);
         redraw_text(false);
         return line ? leave(true) : false;
     case k::Backspace:
@@ -278,21 +268,21 @@ bool command_key(Mode mode, uint16_t key) {
         return false;
     case k::Enter:
         end_tab_mode();
-        if (!line && edit_buf[0] == ' ' && edit_cursor == 1) empty_text();
+        if (!line && edit_buf[0] == ' ' && tb.edit_cursor == 1) empty_text();
         return leave(false);
     case k::ctrl('s'):
     case k::Left:
     case k::F7:
         end_tab_mode();
         redraw_if_needed();
-        if (edit_cursor == 0) return leave(true);
+        if (tb.edit_cursor == 0) return leave(true);
         step_back();
         return false;
     case k::ctrl('t'):
         if (ruler) return false;
-        if (edit_buf[edit_cursor] != 0 && edit_buf[edit_cursor] != ' ') delete_word_at(edit_cursor);
-        delete_spaces_at(edit_cursor);
-        set_edit_cursor(edit_cursor);
+        if (edit_buf[tb.edit_cursor] != 0 && edit_buf[tb.edit_cursor] != ' ') delete_word_at(tb.edit_cursor);
+        delete_spaces_at(tb.edit_cursor);
+        set_edit_cursor(tb.edit_cursor);
         redraw_text(false);
         return line ? leave(true) : false;
     case k::ctrl('v'):
@@ -305,7 +295,7 @@ bool command_key(Mode mode, uint16_t key) {
     case k::F9:
         end_tab_mode();
         redraw_if_needed();
-        if (!line && edit_cursor < kEditHeld && edit_len() - edit_cursor >= 2) {
+        if (!line && tb.edit_cursor < kEditHeld && edit_len() - tb.edit_cursor >= 2) {
             row_down();
             return false;
         }
@@ -357,26 +347,26 @@ bool command_key(Mode mode, uint16_t key) {
 
 int insert_mode() {
     if (const uint8_t* data = launch_data()) return data[plat::lb::kInsertMode] ? 1 : 0;
-    return g_insert;
+    return tb.insert_on;
 }
 
 void set_insert_mode(int on) {
-    g_insert = on ? 1 : 0;
-    if (uint8_t* data = launch_data()) data[plat::lb::kInsertMode] = uint8_t(g_insert);
+    tb.insert_on = on ? 1 : 0;
+    if (uint8_t* data = launch_data()) data[plat::lb::kInsertMode] = uint8_t(tb.insert_on);
 }
 
 void edit_text(int start, bool single_line) {
-    const Mode mode = single_line ? Mode::single : in_addendum ? Mode::line : Mode::field;
+    const Mode mode = single_line ? Mode::single : tb.in_addendum ? Mode::line : Mode::field;
     // The buffer may have served as scratch since it was laid out; what the
     // screen shows is as the caller left it.
-    const bool drawn = text_drawn;
+    const bool drawn = tb.text_drawn;
     text_changed();
-    text_drawn = drawn;
+    tb.text_drawn = drawn;
     show_insert_label(9);
     if (!set_edit_cursor(start)) set_edit_cursor(0);
     for (;;) {
         if (mode == Mode::line) show_line_status();
-        set_cursor(cur_row, cur_col);
+        set_cursor(tb.cur_row, tb.cur_col);
         set_cursor_shape(0, 7);
         uint16_t key = get_key();
         if (mode == Mode::field &&
@@ -385,7 +375,7 @@ void edit_text(int start, bool single_line) {
             if (action == lib_consume) continue;
             if (action == lib_cancel) {
                 remove_markers();
-                text_drawn = false;
+                tb.text_drawn = false;
                 redraw_text(false);
                 continue;
             }

@@ -13,41 +13,11 @@
 #include "platform/video.h"
 #include "screen/screen.h"
 
-int edit_cursor = 0;
-int edit_capacity = 0;
-flow_pair flow_table[kFlowPairs];
-int right_margin = 0;
-int cur_row = 0, cur_col = 0, cur_pair = 0, cur_seg = 0;
-wrap_region line_layout = {78, 14, 1, 78, 78, 0, 1, 0, 78};
-bool text_drawn = false;
+text_buffer_state tb;
 
 namespace {
 
-constexpr int kMaxSegs = 2 * kFlowPairs;
 constexpr int kLastCol = plat::kCols - 1;
-
-struct Seg {
-    int pair;
-    bool lower;
-    int row, c0;
-    int first, end;          // characters shown here: [first, end)
-    int fill_from, fill_to;  // columns shown as '_'
-    int over;                // upper: columns run past upper_len; lower: run-on columns
-    int short_end;           // lower: its end less the upper's run-over
-    bool hyphen;
-};
-
-Seg g_segs[kMaxSegs];
-int g_nsegs = 0;
-int g_pairs = 0;  // pairs in use; flow_table[g_pairs] ends the table
-int g_len = 0;
-// Where each index stands; -1: beyond what the layout shows.
-int8_t g_seg_of[kEditBufSize + 1];
-uint8_t g_row_of[kEditBufSize + 1];
-uint8_t g_col_of[kEditBufSize + 1];
-// Where the text would go on when it runs out of layout.
-int g_end_row = 0, g_end_col = 0;
-bool g_dirty = true;
 
 bool breaks_after(char c) { return c == ' ' || c == '-'; }
 
@@ -57,24 +27,24 @@ bool breaks_after(char c) { return c == ' ' || c == '-'; }
 }
 
 void place(int index, int row, int col, int seg) {
-    g_seg_of[index] = int8_t(seg);
-    g_row_of[index] = uint8_t(row);
-    g_col_of[index] = uint8_t(std::clamp(col, 0, 255));
+    tb.seg_of[index] = int8_t(seg);
+    tb.row_of[index] = uint8_t(row);
+    tb.col_of[index] = uint8_t(std::clamp(col, 0, 255));
 }
 
 void sync_cursor() {
-    edit_cursor = std::clamp(edit_cursor, 0, g_len);
-    const int s = g_seg_of[edit_cursor];
+    tb.edit_cursor = std::clamp(tb.edit_cursor, 0, tb.text_len);
+    const int s = tb.seg_of[tb.edit_cursor];
     if (s >= 0) {
-        cur_row = g_row_of[edit_cursor];
-        cur_col = g_col_of[edit_cursor];
-        cur_pair = g_segs[s].pair;
-        cur_seg = g_segs[s].lower ? 1 : 0;
+        tb.cur_row = tb.row_of[tb.edit_cursor];
+        tb.cur_col = tb.col_of[tb.edit_cursor];
+        tb.cur_pair = tb.segs[s].pair;
+        tb.cur_seg = tb.segs[s].lower ? 1 : 0;
     } else {
-        cur_row = g_end_row;
-        cur_col = g_end_col;
-        cur_pair = g_pairs;
-        cur_seg = 0;
+        tb.cur_row = tb.end_row;
+        tb.cur_col = tb.end_col;
+        tb.cur_pair = tb.pairs_used;
+        tb.cur_seg = 0;
     }
 }
 
@@ -83,13 +53,13 @@ void sync_cursor() {
 // layout's last segment has no lower one to shorten and stops at its end.
 // Returns false when the text ended inside it.
 bool lay_upper(int s, int& t, int limit) {
-    Seg& g = g_segs[s];
-    flow_pair& fp = flow_table[g.pair];
-    const bool last = s == g_nsegs - 1;
+    text_seg& g = tb.segs[s];
+    flow_pair& fp = tb.flow_table[g.pair];
+    const bool last = s == tb.nsegs - 1;
     const int e = g.c0 + fp.upper_len;
     int col = g.c0;
     bool finished = false;
-    while (t < g_len) {
+    while (t < tb.text_len) {
         place(t, g.row, col, s);
         ++t;
         ++col;
@@ -104,14 +74,14 @@ bool lay_upper(int s, int& t, int limit) {
     fp.upper_over = int16_t(g.over);
     if (finished) {
         // A word cut at the margin shows where it goes on.
-        g.hyphen = !last && t < g_len && !breaks_after(edit_buf[t - 1]) && !breaks_after(edit_buf[t]);
+        g.hyphen = !last && t < tb.text_len && !breaks_after(edit_buf[t - 1]) && !breaks_after(edit_buf[t]);
         return true;
     }
     g.fill_from = col;
     g.fill_to = e;
-    g_row_of[g_len] = uint8_t(g.row);
-    g_col_of[g_len] = uint8_t(col);
-    g_seg_of[g_len] = int8_t(s);
+    tb.row_of[tb.text_len] = uint8_t(g.row);
+    tb.col_of[tb.text_len] = uint8_t(col);
+    tb.seg_of[tb.text_len] = int8_t(s);
     return false;
 }
 
@@ -121,9 +91,9 @@ bool lay_upper(int s, int& t, int limit) {
 // run-over took from the pair in colour 9, and the rest of the text is not
 // shown. Returns false when the text ended inside it.
 bool lay_lower(int s, int& t) {
-    Seg& g = g_segs[s];
-    const flow_pair& fp = flow_table[g.pair];
-    const bool last = s == g_nsegs - 1;
+    text_seg& g = tb.segs[s];
+    const flow_pair& fp = tb.flow_table[g.pair];
+    const bool last = s == tb.nsegs - 1;
     g.short_end = std::max(g.c0, g.c0 + fp.lower_len - (fp.upper_len > 0 ? fp.upper_over : 0));
     const int end = last ? g.c0 + fp.lower_len : g.short_end;
     int col = g.c0;
@@ -132,13 +102,13 @@ bool lay_lower(int s, int& t) {
         return true;
     }
     for (;;) {
-        if (t >= g_len) break;
+        if (t >= tb.text_len) break;
         if (col >= end) {
             if (last) {
                 g.end = t;
                 g.over = std::max(0, col - g.short_end);
-                g_end_row = g.row;
-                g_end_col = col;
+                tb.end_row = g.row;
+                tb.end_col = col;
                 return true;
             }
             int q = -1;
@@ -156,9 +126,9 @@ bool lay_lower(int s, int& t) {
                 g.end = t;
                 ++t;
             } else if (q >= 0) {
-                for (int k = q + 1; k < t; ++k) g_seg_of[k] = -1;
+                for (int k = q + 1; k < t; ++k) tb.seg_of[k] = -1;
                 g.end = q + 1;
-                g.fill_from = g_col_of[q] + 1;
+                g.fill_from = tb.col_of[q] + 1;
                 g.fill_to = end;
                 t = q + 1;
             } else {
@@ -176,55 +146,55 @@ bool lay_lower(int s, int& t) {
     g.fill_from = col;
     g.fill_to = g.short_end;
     if (col < end) {
-        place(g_len, g.row, col, s);
+        place(tb.text_len, g.row, col, s);
     } else if (last) {
-        g_end_row = g.row;
-        g_end_col = col;
+        tb.end_row = g.row;
+        tb.end_col = col;
     } else {
-        place(g_len, g_segs[s + 1].row, g_segs[s + 1].c0, s + 1);
+        place(tb.text_len, tb.segs[s + 1].row, tb.segs[s + 1].c0, s + 1);
     }
     return false;
 }
 
 void layout() {
     edit_buf[kEditBufSize - 1] = 0;
-    g_len = int(strnlen(edit_buf, kEditBufSize - 1));
-    g_nsegs = 0;
-    g_pairs = 0;
+    tb.text_len = int(strnlen(edit_buf, kEditBufSize - 1));
+    tb.nsegs = 0;
+    tb.pairs_used = 0;
     for (int p = 0; p < kFlowPairs; ++p) {
-        flow_pair& fp = flow_table[p];
+        flow_pair& fp = tb.flow_table[p];
         if (fp.upper_len <= 0 && fp.lower_len <= 0) break;
         fp.upper_over = 0;
         fp.lower_over = 0;
-        if (fp.upper_len > 0) g_segs[g_nsegs++] = Seg{p, false, fp.upper_row, fp.upper_col, 0, 0, 0, 0, 0, 0, false};
-        if (fp.lower_len > 0) g_segs[g_nsegs++] = Seg{p, true, fp.lower_row, fp.lower_col, 0, 0, 0, 0, 0, 0, false};
-        g_pairs = p + 1;
+        if (fp.upper_len > 0) tb.segs[tb.nsegs++] = text_seg{p, false, fp.upper_row, fp.upper_col, 0, 0, 0, 0, 0, 0, false};
+        if (fp.lower_len > 0) tb.segs[tb.nsegs++] = text_seg{p, true, fp.lower_row, fp.lower_col, 0, 0, 0, 0, 0, 0, false};
+        tb.pairs_used = p + 1;
     }
-    const int margin = right_margin ? right_margin : 77;
-    const bool continued = g_pairs > 1;
+    const int margin = tb.right_margin ? tb.right_margin : 77;
+    const bool continued = tb.pairs_used > 1;
     // A break hyphen after the run-over stays off the frame's column.
     const int upper_limit = std::min(continued ? margin : kLastCol, kLastCol - 1);
 
-    std::fill(g_seg_of, g_seg_of + g_len + 1, int8_t(-1));
-    g_end_row = g_nsegs ? g_segs[0].row : 0;
-    g_end_col = g_nsegs ? g_segs[0].c0 : 0;
+    std::fill(tb.seg_of, tb.seg_of + tb.text_len + 1, int8_t(-1));
+    tb.end_row = tb.nsegs ? tb.segs[0].row : 0;
+    tb.end_col = tb.nsegs ? tb.segs[0].c0 : 0;
     int t = 0;
     int s = 0;
-    for (; s < g_nsegs; ++s) {
-        Seg& g = g_segs[s];
+    for (; s < tb.nsegs; ++s) {
+        text_seg& g = tb.segs[s];
         g.first = t;
         const bool goes_on = g.lower ? lay_lower(s, t) : lay_upper(s, t, upper_limit);
         if (!goes_on) break;
-        if (s == g_nsegs - 1 && !g.lower) {
-            g_end_row = g.row;
-            g_end_col = g.c0 + flow_table[g.pair].upper_len + g.over;
+        if (s == tb.nsegs - 1 && !g.lower) {
+            tb.end_row = g.row;
+            tb.end_col = g.c0 + tb.flow_table[g.pair].upper_len + g.over;
         }
     }
     // Segments the text does not reach show their usable length as '_'.
-    for (++s; s < g_nsegs; ++s) {
-        Seg& g = g_segs[s];
-        const flow_pair& fp = flow_table[g.pair];
-        g.first = g.end = g_len;
+    for (++s; s < tb.nsegs; ++s) {
+        text_seg& g = tb.segs[s];
+        const flow_pair& fp = tb.flow_table[g.pair];
+        g.first = g.end = tb.text_len;
         g.over = 0;
         g.hyphen = false;
         g.fill_from = g.c0;
@@ -235,14 +205,14 @@ void layout() {
             g.fill_to = g.c0 + fp.upper_len;
         }
     }
-    for (int k = 0; k < g_nsegs; ++k)
-        if (g_segs[k].lower) flow_table[g_segs[k].pair].lower_over = int16_t(g_segs[k].over);
-    g_dirty = false;
+    for (int k = 0; k < tb.nsegs; ++k)
+        if (tb.segs[k].lower) tb.flow_table[tb.segs[k].pair].lower_over = int16_t(tb.segs[k].over);
+    tb.dirty = false;
     sync_cursor();
 }
 
 void ensure_layout() {
-    if (g_dirty) layout();
+    if (tb.dirty) layout();
 }
 
 void cell(int row, int col, int ch, int colour) {
@@ -258,10 +228,10 @@ bool at_scrap_mark(int index) {
 }
 
 void draw_segment(int s) {
-    Seg& g = g_segs[s];
-    flow_pair& fp = flow_table[g.pair];
+    text_seg& g = tb.segs[s];
+    flow_pair& fp = tb.flow_table[g.pair];
     for (int i = g.first; i < g.end; ++i) {
-        const int col = g_col_of[i];
+        const int col = tb.col_of[i];
         int colour = 7;
         if (at_scrap_mark(i)) colour = 5;
         else if (g.lower && col >= g.short_end) colour = 9;  // more than the pair holds
@@ -286,14 +256,14 @@ bool key_waiting() { return peek_key() != 0 || plat::kbd_available(); }
 }  // namespace
 
 void text_changed() {
-    g_dirty = true;
-    text_drawn = false;
+    tb.dirty = true;
+    tb.text_drawn = false;
 }
 
 void SCREEN_CONVERT(const wrap_region& w) {
-    edit_capacity = w.cap;
-    for (flow_pair& p : flow_table) p = flow_pair{};
-    flow_pair& p0 = flow_table[0];
+    tb.edit_capacity = w.cap;
+    for (flow_pair& p : tb.flow_table) p = flow_pair{};
+    flow_pair& p0 = tb.flow_table[0];
     int free_row;
     if (w.split < w.first_width) {
         p0.upper_row = w.row;
@@ -309,11 +279,11 @@ void SCREEN_CONVERT(const wrap_region& w) {
         p0.lower_len = int16_t(std::max<int>(0, w.first_width));
         free_row = w.row + 1;
     }
-    right_margin = w.col2 + w.half_width + 5;
+    tb.right_margin = w.col2 + w.half_width + 5;
     int remaining = w.cap - (p0.upper_len + p0.lower_len);
     int used = 1;
     while (remaining > 0 && used < kFlowPairs) {
-        flow_pair& p = flow_table[used];
+        flow_pair& p = tb.flow_table[used];
         const int half = std::max<int>(0, w.half_width);
         p.upper_row = uint8_t(free_row);
         p.upper_col = w.col2;
@@ -327,7 +297,7 @@ void SCREEN_CONVERT(const wrap_region& w) {
         ++used;
     }
     if (used == kFlowPairs) text_fault("SCREEN_CONVERT: Text field too large");
-    edit_cursor = 0;
+    tb.edit_cursor = 0;
     text_changed();
     layout();
 }
@@ -336,7 +306,7 @@ namespace {
 void load_text(const char* src, size_t n) {
     std::memmove(edit_buf, src, n);
     edit_buf[n] = 0;
-    edit_cursor = 0;
+    tb.edit_cursor = 0;
     text_changed();
     layout();
     redraw_text(true);
@@ -353,7 +323,7 @@ void INIT_TEXT(const char* text) {
 void INIT_OUTSIDE_TEXT(const char* text) {
     const char* src = text ? text : "";
     size_t limit = kEditBufSize - 1;
-    if (edit_capacity > 0 && size_t(edit_capacity) < limit) limit = size_t(edit_capacity);
+    if (tb.edit_capacity > 0 && size_t(tb.edit_capacity) < limit) limit = size_t(tb.edit_capacity);
     load_text(src, strnlen(src, limit));
 }
 
@@ -361,28 +331,28 @@ void redraw_text(bool whole) {
     ensure_layout();
     const plat::CursorState shape = plat::video_cursor();
     set_cursor_shape(15, 0);
-    const int from = g_seg_of[edit_cursor] >= 0 ? g_seg_of[edit_cursor] : g_nsegs;
+    const int from = tb.seg_of[tb.edit_cursor] >= 0 ? tb.seg_of[tb.edit_cursor] : tb.nsegs;
     bool complete = true;
-    for (int s = 0; s < g_nsegs; ++s) {
+    for (int s = 0; s < tb.nsegs; ++s) {
         if (!whole && s > from && key_waiting()) {
             complete = false;
             break;
         }
         draw_segment(s);
     }
-    text_drawn = complete;
+    tb.text_drawn = complete;
     set_cursor_shape(shape.start_line, shape.end_line);
-    set_cursor(cur_row, cur_col);
+    set_cursor(tb.cur_row, tb.cur_col);
 }
 
 void reset_layout() {
-    for (flow_pair& p : flow_table) {
+    for (flow_pair& p : tb.flow_table) {
         p.upper_over = p.upper_over_drawn = 0;
         p.lower_over = 0;
         p.hyphen_shown = 0;
     }
-    edit_cursor = 0;
-    g_dirty = true;
+    tb.edit_cursor = 0;
+    tb.dirty = true;
     layout();
 }
 
@@ -390,45 +360,45 @@ void reset_layout() {
 
 bool set_edit_cursor(int index) {
     ensure_layout();
-    edit_cursor = index;
+    tb.edit_cursor = index;
     sync_cursor();
-    return g_seg_of[edit_cursor] >= 0;
+    return tb.seg_of[tb.edit_cursor] >= 0;
 }
 
 bool past_layout() {
     ensure_layout();
-    return g_seg_of[edit_cursor] < 0;
+    return tb.seg_of[tb.edit_cursor] < 0;
 }
 
 bool at_text_end() {
     ensure_layout();
-    return g_seg_of[edit_cursor] < 0 || edit_buf[edit_cursor] == 0;
+    return tb.seg_of[tb.edit_cursor] < 0 || edit_buf[tb.edit_cursor] == 0;
 }
 
 bool step_forward() {
     ensure_layout();
-    if (edit_cursor >= g_len || g_seg_of[edit_cursor + 1] < 0) return false;
-    ++edit_cursor;
+    if (tb.edit_cursor >= tb.text_len || tb.seg_of[tb.edit_cursor + 1] < 0) return false;
+    ++tb.edit_cursor;
     sync_cursor();
     return true;
 }
 
 bool step_back() {
     ensure_layout();
-    if (edit_cursor <= 0) return false;
-    --edit_cursor;
+    if (tb.edit_cursor <= 0) return false;
+    --tb.edit_cursor;
     sync_cursor();
     return true;
 }
 
 bool row_down() {
     ensure_layout();
-    const int r0 = cur_row, c0 = cur_col;
+    const int r0 = tb.cur_row, c0 = tb.cur_col;
     bool moved = false;
     while (step_forward()) {
         moved = true;
-        if (cur_row == r0 + 1 && cur_col >= c0) break;
-        if (cur_row >= r0 + 2) {
+        if (tb.cur_row == r0 + 1 && tb.cur_col >= c0) break;
+        if (tb.cur_row >= r0 + 2) {
             step_back();
             break;
         }
@@ -438,12 +408,12 @@ bool row_down() {
 
 bool row_up() {
     ensure_layout();
-    const int r0 = cur_row, c0 = cur_col;
+    const int r0 = tb.cur_row, c0 = tb.cur_col;
     bool moved = false;
     while (step_back()) {
         moved = true;
-        if (cur_row == r0 - 1 && cur_col <= c0) break;
-        if (cur_row <= r0 - 2) {
+        if (tb.cur_row == r0 - 1 && tb.cur_col <= c0) break;
+        if (tb.cur_row <= r0 - 2) {
             step_forward();
             break;
         }
@@ -457,17 +427,17 @@ bool blank_at(int index) { return index >= 0 && is_blank(uint8_t(edit_buf[index]
 
 bool word_right() {
     bool moved = false;
-    while (!at_text_end() && !blank_at(edit_cursor) && step_forward()) moved = true;
-    while (!at_text_end() && blank_at(edit_cursor) && step_forward()) moved = true;
+    while (!at_text_end() && !blank_at(tb.edit_cursor) && step_forward()) moved = true;
+    while (!at_text_end() && blank_at(tb.edit_cursor) && step_forward()) moved = true;
     return moved;
 }
 
 bool word_left() {
     ensure_layout();
     bool moved = false;
-    if (blank_at(edit_cursor) || blank_at(edit_cursor - 1))
-        while (edit_cursor > 0 && blank_at(edit_cursor - 1) && step_back()) moved = true;
-    while (edit_cursor > 0 && !blank_at(edit_cursor - 1) && step_back()) moved = true;
+    if (blank_at(tb.edit_cursor) || blank_at(tb.edit_cursor - 1))
+        while (tb.edit_cursor > 0 && blank_at(tb.edit_cursor - 1) && step_back()) moved = true;
+    while (tb.edit_cursor > 0 && !blank_at(tb.edit_cursor - 1) && step_back()) moved = true;
     return moved;
 }
 

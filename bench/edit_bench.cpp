@@ -57,7 +57,7 @@ void BM_WholeRedrawOfFullField(benchmark::State& state) {
     const std::string text = sample_text(328);
     INIT_TEXT(text.c_str());
     for (auto _ : state) {
-        text_drawn = false;
+        tb.text_drawn = false;
         redraw_text(true);
         benchmark::ClobberMemory();
     }

@@ -11,4 +11,4 @@ void load_region_text(const wrap_region& r, const char* text) {
 
 void run_text_editor(int start, int single_line) { edit_text(start, single_line); }
 
-int text_cursor_index() { return edit_cursor; }
+int text_cursor_index() { return tb.edit_cursor; }

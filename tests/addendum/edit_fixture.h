@@ -1,5 +1,5 @@
-// The headless screen of the screen tests, plus the editor's switches put
-// back to field mode, insert mode on and a fixed date.
+// The headless screen of the screen tests, plus the text buffer's state as
+// the program starts (field mode), insert mode on and a fixed date.
 #pragma once
 #include <initializer_list>
 #include <string>
@@ -42,11 +42,7 @@ class EditTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        in_addendum = false;
-        ruler_line = -1;
-        align_run = 0;
-        align_decimal = 0;
-        line_full = false;
+        tb = text_buffer_state{};
         lib_marks = {};
         data()[plat::lb::kInsertMode] = 1;
         data()[plat::lb::kOverflowToAddendum] = 0;
@@ -54,9 +50,7 @@ protected:
     }
     void TearDown() override {
         plat::clock_use_real();
-        in_addendum = false;
-        ruler_line = -1;
-        align_run = 0;
+        tb = text_buffer_state{};
         ScreenTest::TearDown();
     }
 

@@ -12,8 +12,8 @@ class EditKeys : public EditTest {
 protected:
     // The one-line layout of the addendum line editor.
     void line_mode(const std::string& text) {
-        in_addendum = true;
-        SCREEN_CONVERT(line_layout);
+        tb.in_addendum = true;
+        SCREEN_CONVERT(tb.line_layout);
         INIT_TEXT(text.c_str());
     }
 };
@@ -24,10 +24,10 @@ TEST_F(EditKeys, TypingWrapsIntoThePageCField) {
     keys("\"The quick brown fox jumped over\" Esc");
     EXPECT_EQ(run(0), k::Esc);
     EXPECT_EQ(text(), "The quick brown fox jumped over");
-    EXPECT_EQ(edit_cursor, 31);
+    EXPECT_EQ(tb.edit_cursor, 31);
     EXPECT_EQ(cells(6, 19, 25), "The quick brown fox _____");
     EXPECT_EQ(cells(7, 19, 14), "jumped over___");
-    EXPECT_EQ(cur_row * 100 + cur_col, 730);
+    EXPECT_EQ(tb.cur_row * 100 + tb.cur_col, 730);
     EXPECT_EQ(cells(24, 1, 9), " INSERT  ");
     EXPECT_EQ(colours(24, 1, 9), "111111111");
 }
@@ -41,7 +41,7 @@ TEST_F(EditKeys, TypedAheadKeysEndCorrectlyDrawn) {
     EXPECT_EQ(run(0), k::ctrl('c'));
     EXPECT_EQ(cells(6, 19, 25), "XThe quick brown fox ____");
     EXPECT_EQ(cells(7, 19, 24), "jumps over the lazy dog_");
-    EXPECT_EQ(edit_cursor, 0);
+    EXPECT_EQ(tb.edit_cursor, 0);
 }
 
 TEST_F(EditKeys, OvertypeReplacesAndAppendsAtTheEnd) {
@@ -70,35 +70,35 @@ TEST_F(EditKeys, InsToggleIsKeptInTheLaunchBlock) {
 
 TEST_F(EditKeys, TypingAtARightStopGrowsLeftwards) {
     line_mode(std::string(20, ' '));
-    align_run = 1;
+    tb.align_run = 1;
     keys("\"123\" Esc");
     EXPECT_EQ(run(20), k::Esc);
     EXPECT_EQ(text(), std::string(17, ' ') + "123");
-    EXPECT_EQ(edit_cursor, 20);
+    EXPECT_EQ(tb.edit_cursor, 20);
     EXPECT_EQ(cells(24, 70, 5), "Right");
     EXPECT_EQ(cells(12, 5, 10), "Column: 20");
 
     // Backspace takes the 3 and the 12 moves up to the stop.
-    align_run = 4;
+    tb.align_run = 4;
     keys("Backspace Esc");
     run(20);
     EXPECT_EQ(text(), std::string(18, ' ') + "12");
-    EXPECT_EQ(edit_cursor, 20);
+    EXPECT_EQ(tb.edit_cursor, 20);
 }
 
 TEST_F(EditKeys, DecimalPointEndsTheDecimalStop) {
     line_mode(std::string(20, ' '));
-    align_run = 1;
-    align_decimal = 1;
+    tb.align_run = 1;
+    tb.align_decimal = 1;
     keys("\"45.5\" Esc");
     EXPECT_EQ(run(20), k::Esc);
     EXPECT_EQ(text(), std::string(18, ' ') + "45.5");
-    EXPECT_EQ(edit_cursor, 22);
+    EXPECT_EQ(tb.edit_cursor, 22);
     // The label gave way to the frame once the mode had ended.
     EXPECT_EQ(cells(24, 70, 7), std::string(7, char(0xC4)));
     EXPECT_EQ(colours(24, 70, 7), "3333333");
-    EXPECT_EQ(align_run, 0);
-    EXPECT_EQ(align_decimal, 0);
+    EXPECT_EQ(tb.align_run, 0);
+    EXPECT_EQ(tb.align_decimal, 0);
 }
 
 TEST_F(EditKeys, FirstRightOnlyEndsTheTabMode) {
@@ -108,11 +108,11 @@ TEST_F(EditKeys, FirstRightOnlyEndsTheTabMode) {
     };
     for (const Case c : {Case{"\"1\" Right Esc", 19}, Case{"\"1\" Right Right Esc", 20}}) {
         line_mode(std::string(19, ' ') + "ABC");
-        align_run = 1;
+        tb.align_run = 1;
         keys(c.keys);
         EXPECT_EQ(run(19), k::Esc) << c.keys;
         EXPECT_EQ(text(), std::string(18, ' ') + "1ABC") << c.keys;
-        EXPECT_EQ(edit_cursor, c.cursor) << c.keys;
+        EXPECT_EQ(tb.edit_cursor, c.cursor) << c.keys;
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(EditKeys, LineEndsWhenTheLineIsFull) {
     line_mode(std::string(77, 'a'));
     keys("\"b\"");
     EXPECT_EQ(run(77), 0);
-    EXPECT_TRUE(line_full);
+    EXPECT_TRUE(tb.line_full);
     EXPECT_EQ(edit_len(), 78);
 }
 
@@ -136,20 +136,20 @@ TEST_F(EditKeys, EnterEmptiesAFieldThatIsOnlyALeadingSpace) {
         {false, "abc", 1, "abc"},   {true, " ", 1, " "},
     };
     for (const Case& c : cases) {
-        in_addendum = c.line;
-        SCREEN_CONVERT(c.line ? line_layout : page_c());
+        tb.in_addendum = c.line;
+        SCREEN_CONVERT(c.line ? tb.line_layout : page_c());
         INIT_TEXT(c.before);
         keys("Enter");
         EXPECT_EQ(run(c.start), k::Enter) << c.before;
         EXPECT_EQ(text(), c.after) << '"' << c.before << "\" from " << c.start;
     }
-    in_addendum = false;
+    tb.in_addendum = false;
     SCREEN_CONVERT(page_c());
     INIT_TEXT(" abc");
     keys("Enter");
     run(1);
     EXPECT_EQ(cells(6, 19, 4), "____");
-    EXPECT_EQ(edit_cursor, 0);
+    EXPECT_EQ(tb.edit_cursor, 0);
 }
 
 TEST_F(EditKeys, FullTextRefusesKeysWithABeepAndStaysWhole) {
@@ -186,7 +186,7 @@ TEST_F(EditKeys, FullTextRefusesKeysWithABeepAndStaysWhole) {
         run(c.start);
         const std::string what = std::to_string(c.before.size()) + " at " + std::to_string(c.start) + " " + c.keys;
         EXPECT_EQ(text(), c.after) << what;
-        EXPECT_EQ(edit_cursor, c.cursor) << what;
+        EXPECT_EQ(tb.edit_cursor, c.cursor) << what;
         EXPECT_EQ(plat::console_bell_count() - beeps, c.beeps) << what;
     }
 }
@@ -214,7 +214,7 @@ TEST_F(EditKeys, DeletingKeys) {
         add({c.key, k::Esc});
         EXPECT_EQ(run(c.start), k::Esc) << c.before << " key " << c.key;
         EXPECT_EQ(text(), c.after) << c.before << " key " << c.key;
-        EXPECT_EQ(edit_cursor, c.cursor) << c.before << " key " << c.key;
+        EXPECT_EQ(tb.edit_cursor, c.cursor) << c.before << " key " << c.key;
     }
     // ^Y shows the emptied field.
     EXPECT_EQ(cells(6, 19, 3), "___");
@@ -252,8 +252,8 @@ TEST_F(EditKeys, CommandKeysReturnOrBeepByMode) {
         {M::line, k::Down, true, 0},           {M::line, k::Del, true, 0},
     };
     for (const Disposition& c : cases) {
-        in_addendum = c.mode == M::line;
-        SCREEN_CONVERT(c.mode == M::line ? line_layout : page_c());
+        tb.in_addendum = c.mode == M::line;
+        SCREEN_CONVERT(c.mode == M::line ? tb.line_layout : page_c());
         INIT_TEXT("abcd");
         const int beeps = plat::console_bell_count();
         add({c.key, k::Esc});
@@ -292,20 +292,20 @@ TEST_F(EditKeys, MovementLeavesTheFieldAtItsEdges) {
         const std::string what = plat::key_name(c.key) + " from " + std::to_string(c.start);
         EXPECT_EQ(pushed, c.returns ? c.key : k::Esc) << what;
         if (c.returns) get_key();
-        EXPECT_EQ(edit_cursor, c.cursor) << what;
+        EXPECT_EQ(tb.edit_cursor, c.cursor) << what;
     }
 }
 
 TEST_F(EditKeys, RulerLineTakesOnlyStopLetters) {
     const std::string dots(10, char(kNoStop));
     line_mode(dots);
-    ruler_line = 0;
+    tb.ruler_line = 0;
     keys("\"r\" \"x\" Ctrl-T Alt-T \"d\" Backspace Esc");
     EXPECT_EQ(run(2), k::Esc);
     std::string want = dots;
     want[2] = 'R';
     EXPECT_EQ(text(), want);
-    EXPECT_EQ(edit_cursor, 3);
+    EXPECT_EQ(tb.edit_cursor, 3);
 
     keys("Del");
     EXPECT_EQ(run(2), k::Del);
@@ -324,7 +324,7 @@ TEST_F(EditKeys, TypingPastTheLayoutKeepsTheOrder) {
     run(20);
     EXPECT_EQ(text(), "0123456789 abcdefghiZYjklmnopq");
     // Esc, a command key, first clamps the cursor to the field's capacity.
-    EXPECT_EQ(edit_cursor, 20);
+    EXPECT_EQ(tb.edit_cursor, 20);
     EXPECT_EQ(plat::console_bell_count() - beeps, 1);
     EXPECT_EQ(cells(3, 10, 10), "abcdefghiZ");
     EXPECT_EQ(colours(3, 19, 1), "9");

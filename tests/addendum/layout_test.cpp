@@ -9,35 +9,35 @@ class EditLayout : public EditTest {};
 
 TEST_F(EditLayout, PageCRegionMakesThreePairs) {
     SCREEN_CONVERT(page_c());
-    EXPECT_EQ(edit_capacity, 189);
-    EXPECT_EQ(right_margin, 65);
-    const flow_pair& p0 = flow_table[0];
+    EXPECT_EQ(tb.edit_capacity, 189);
+    EXPECT_EQ(tb.right_margin, 65);
+    const flow_pair& p0 = tb.flow_table[0];
     EXPECT_EQ(p0.upper_len, 0);
     EXPECT_EQ(p0.lower_row * 10000 + p0.lower_col * 100 + p0.lower_len, 61925);
     for (int p = 1; p <= 2; ++p) {
-        const flow_pair& f = flow_table[p];
+        const flow_pair& f = tb.flow_table[p];
         EXPECT_EQ(f.upper_row, 5 + 2 * p) << p;
         EXPECT_EQ(f.lower_row, 6 + 2 * p) << p;
         EXPECT_EQ(f.upper_col * 1000 + f.upper_len, 19041) << p;
         EXPECT_EQ(f.lower_col * 1000 + f.lower_len, 19041) << p;
     }
-    EXPECT_EQ(flow_table[3].upper_len + flow_table[3].lower_len, 0);
+    EXPECT_EQ(tb.flow_table[3].upper_len + tb.flow_table[3].lower_len, 0);
 
     // The empty field: every segment's length as '_', nothing past it.
     INIT_TEXT(nullptr);
     EXPECT_EQ(cells(6, 19, 26), std::string(25, '_') + ' ');
     EXPECT_EQ(colours(6, 19, 26), std::string(25, '6') + '.');
     for (int row = 7; row <= 10; ++row) EXPECT_EQ(cells(row, 18, 43), ' ' + std::string(41, '_') + ' ') << row;
-    EXPECT_EQ(cur_row * 100 + cur_col, 619);
-    EXPECT_EQ(edit_cursor, 0);
+    EXPECT_EQ(tb.cur_row * 100 + tb.cur_col, 619);
+    EXPECT_EQ(tb.edit_cursor, 0);
 }
 
 TEST_F(EditLayout, TwelvePairsEndTheProgram) {
     // Pair 0 takes 10 characters, each further pair 20.
     wrap_region w = {210, 0, 0, 10, 10, 0, 0, 0, 10};
     SCREEN_CONVERT(w);  // 10 continuation pairs: the most there can be
-    EXPECT_EQ(flow_table[10].lower_len, 10);
-    EXPECT_EQ(flow_table[11].upper_len + flow_table[11].lower_len, 0);
+    EXPECT_EQ(tb.flow_table[10].lower_len, 10);
+    EXPECT_EQ(tb.flow_table[11].upper_len + tb.flow_table[11].lower_len, 0);
     for (int cap : {211, 230, 400}) {
         w.cap = int16_t(cap);
         EXPECT_EXIT(
@@ -134,7 +134,7 @@ TEST_F(EditLayout, TextIsShownByTheWrapRules) {
             EXPECT_EQ(cells(2 + int(r), 10, 16), c.rows[r]) << "row " << 2 + r;
             EXPECT_EQ(colours(2 + int(r), 10, 16), c.colours[r]) << "row " << 2 + r;
         }
-        EXPECT_TRUE(text_drawn);
+        EXPECT_TRUE(tb.text_drawn);
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(EditLayout, ShorterTextClearsRunOverAndHyphen) {
     EXPECT_EQ(cells(2, 10, 16), "ab________      ");
     EXPECT_EQ(colours(2, 10, 16), "7766666666BBBBBB");
     EXPECT_EQ(cells(3, 10, 16), "__________      ");
-    EXPECT_EQ(flow_table[0].upper_over_drawn + flow_table[0].hyphen_shown, 0);
+    EXPECT_EQ(tb.flow_table[0].upper_over_drawn + tb.flow_table[0].hyphen_shown, 0);
 }
 
 TEST_F(EditLayout, RunOverWithoutFurtherPairsKeepsOffTheFrameColumn) {
@@ -182,7 +182,7 @@ TEST_F(EditLayout, ScrapMarkIsShownInColour5) {
 TEST_F(EditLayout, StepsFollowTheShownText) {
     SCREEN_CONVERT(kSmall);
     INIT_TEXT("abcdefgh ijklmnopqrs tu");
-    auto at = [] { return cur_row * 100 + cur_col; };
+    auto at = [] { return tb.cur_row * 100 + tb.cur_col; };
     // 'o' opens the lower segment; before it stands the run-over's last column.
     ASSERT_TRUE(set_edit_cursor(15));
     EXPECT_EQ(at(), 310);
@@ -198,25 +198,25 @@ TEST_F(EditLayout, StepsFollowTheShownText) {
 
     set_edit_cursor(2);  // 'c'
     EXPECT_TRUE(row_down());
-    EXPECT_EQ(edit_cursor, 17);  // 'q' below it
+    EXPECT_EQ(tb.edit_cursor, 17);  // 'q' below it
     set_edit_cursor(14);  // 'n', far right: the row below is shorter
     EXPECT_TRUE(row_down());
-    EXPECT_EQ(edit_cursor, 20);
+    EXPECT_EQ(tb.edit_cursor, 20);
     set_edit_cursor(22);  // 'u'
     EXPECT_TRUE(row_up());
-    EXPECT_EQ(edit_cursor, 16);  // 'p'
+    EXPECT_EQ(tb.edit_cursor, 16);  // 'p'
     set_edit_cursor(0);
     EXPECT_FALSE(step_back());
     EXPECT_FALSE(row_up());
 
     EXPECT_TRUE(word_right());
-    EXPECT_EQ(edit_cursor, 9);
+    EXPECT_EQ(tb.edit_cursor, 9);
     EXPECT_TRUE(word_right());
-    EXPECT_EQ(edit_cursor, 21);
+    EXPECT_EQ(tb.edit_cursor, 21);
     EXPECT_TRUE(word_left());
-    EXPECT_EQ(edit_cursor, 9);
+    EXPECT_EQ(tb.edit_cursor, 9);
     EXPECT_TRUE(word_left());
-    EXPECT_EQ(edit_cursor, 0);
+    EXPECT_EQ(tb.edit_cursor, 0);
     set_edit_cursor(23);
     EXPECT_TRUE(at_text_end());
     EXPECT_FALSE(step_forward());
@@ -230,7 +230,7 @@ TEST_F(EditLayout, TextPastTheLastSegmentIsKeptButNotShown) {
     EXPECT_FALSE(set_edit_cursor(21));
     EXPECT_TRUE(past_layout());
     EXPECT_TRUE(at_text_end());
-    EXPECT_EQ(cur_pair, 1);
+    EXPECT_EQ(tb.cur_pair, 1);
     EXPECT_EQ(edit_len(), 28);
 }
 
@@ -242,13 +242,13 @@ TEST_F(EditLayout, InterruptedRedrawLeavesTheRestForTheWholeOne) {
     insert_char('X', 0);
     set_edit_cursor(1);
     redraw_text(false);
-    EXPECT_FALSE(text_drawn);
+    EXPECT_FALSE(tb.text_drawn);
     EXPECT_EQ(cells(6, 19, 25), "XThe quick brown fox ____");
     EXPECT_EQ(cells(7, 19, 41), row7);
     redraw_text(true);
-    EXPECT_TRUE(text_drawn);
+    EXPECT_TRUE(tb.text_drawn);
     EXPECT_EQ(cells(7, 19, 41), "jumps over the lazy dog__________________");
-    EXPECT_EQ(cur_row * 100 + cur_col, 620);
+    EXPECT_EQ(tb.cur_row * 100 + tb.cur_col, 620);
     get_key();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addendum/edit_buffer.h"
 #include "editor/editor.h"
 #include "form/report.h"
 #include "platform/keys.h"
@@ -51,6 +52,7 @@ class FieldScreen : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
+        tb = text_buffer_state{};
         alloc_field_values();
         format_defaults();
         page_in_section = 0;
@@ -65,6 +67,7 @@ protected:
     void TearDown() override {
         plat::input_install(g_script);
         free_field_values();
+        tb = text_buffer_state{};
         ScreenTest::TearDown();
     }
 };

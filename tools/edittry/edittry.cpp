@@ -34,7 +34,7 @@ int main() {
     SCREEN_CONVERT(page.wraps[field->region]);
     INIT_TEXT("");
     for (;;) {
-        edit_text(edit_cursor, false);
+        edit_text(tb.edit_cursor, false);
         const uint16_t key = get_key();
         if (key == plat::key::Esc || key == plat::key::F3) break;
     }
