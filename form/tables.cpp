@@ -168,7 +168,7 @@ wrap_region e1_wraps[] = {WORK, {80, 11, 21, 80, 40, 12, 21, 80, 40}};
 const form_text f1_texts[] = {
     T(0, 26, 0, kTitle),
     T(1, 32, 0, "*** Invoice ***"),
-    T(16, 50, 1, "%"),
+    T(15, 50, 1, "%"),
     T(17, 39, 1, "Amount Due:"),
     TEND,
 };

@@ -268,6 +268,20 @@ TEST_F(KorProgram, SavedPositionPastThePageEndOpensTheMenu) {
     EXPECT_EQ(kor_route(session("kor JONES.KOR", "F3 Y")).substr(0, 5), "A-1-7");
 }
 
+TEST_F(KorProgram, InvoicePercentFollowsTheTaxRate) {
+    const Session s = session("kor JONES.KOR", "F1 F F3 Y");
+    const Screen* invoice = s.find("*** Invoice ***");
+    ASSERT_NE(invoice, nullptr);
+    alloc_field_values();
+    const form_field* rate = field_by_number(field_id_to_number("F-1-18"));
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->row, 15);
+    EXPECT_EQ(rate->col + rate->len, 50);
+    EXPECT_EQ(char(invoice->at(15, 50)), '%');
+    // Row 16 keeps its label whole.
+    EXPECT_NE(invoice->row(16).find("Less Amount Paid:"), std::string::npos);
+}
+
 struct RouteCase {
     const char* what;
     const char* keys;
