@@ -282,6 +282,25 @@ TEST_F(KorProgram, InvoicePercentFollowsTheTaxRate) {
     EXPECT_NE(invoice->row(16).find("Less Amount Paid:"), std::string::npos);
 }
 
+TEST_F(KorProgram, ANewReportShowsAndSavesTheZeroWithItsDecimals) {
+    const std::string ini = inst.read("TARVRUN.INI");
+    EXPECT_NE(ini.find("\nzero_screen = 0\n"), std::string::npos);
+    EXPECT_NE(ini.find("\nzero_print = 0\n"), std::string::npos);
+    const Session s = session("kor JONES.KOR", "F1 F F3 Y");
+    const Screen* invoice = s.find("*** Invoice ***");
+    ASSERT_NE(invoice, nullptr);
+    alloc_field_values();
+    const form_field* due = field_by_number(field_id_to_number("F-1-21"));
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(invoice->row(due->row).substr(size_t(due->col), 10), "      0.00");
+    ASSERT_TRUE(load("JONES.KOR", false));
+    EXPECT_EQ(value("F-1-21"), "      0.00");
+    // The shipped reports were written with the same zero texts.
+    const ReportOpen shipped = open_report("C:\\DEFAULT\\DEFAULTS.KOR");
+    ASSERT_EQ(shipped.load, load_ok);
+    EXPECT_EQ(value("F-1-21"), "      0.00");
+}
+
 struct RouteCase {
     const char* what;
     const char* keys;

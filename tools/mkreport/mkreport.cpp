@@ -18,6 +18,8 @@
 // OUTPUT is the host path of the report; its name must be a DOS 8.3 name.
 // CUSTOM_PAGE_FILE (KOR.FRM) gives the custom page its lengths and types, so
 // that its values are checked and formatted as the installation shows them.
+// Zero values take the zero texts that TARVRUN.INI ships with, as kor under
+// a new installation writes them.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,10 +29,13 @@
 
 #include "form/form.h"
 #include "form/report.h"
+#include "platform/config.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
+#include "platform/launch_block.h"
 #include "screen/screen.h"
+#include "tools/tarvrun/shipped.h"
 
 namespace fs = std::filesystem;
 
@@ -195,6 +200,13 @@ int main(int argc, char** argv) {
     plat::dosfs_map_drive('C', out.parent_path().string());
     plat::dosfs_set_current_drive('C');
     plat::headless_start({});
+    // The settings of a new installation, for the zero texts.
+    plat::Config cfg;
+    cfg.zero_screen = tarvrun::kShippedZeroScreen;
+    cfg.zero_print = tarvrun::kShippedZeroPrint;
+    static uint8_t block[plat::kLaunchBlockSize];
+    plat::config_fill_block(cfg, block);
+    launch_set_block(block);
 
     alloc_field_values();
     if (argc == 4) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/config.h"
+#include "tools/tarvrun/shipped.h"
 #include "tools/tarvrun/tarvrun.h"
 
 namespace tarvrun {
@@ -183,10 +184,11 @@ std::string ini_text(const InstallContext& ctx) {
          "; extra left-margin columns.\n"
          "print_offsets = 0\n"
          "; Text shown (zero_screen) and printed (zero_print) for a zero value, at\n"
-         "; most 7 characters; empty: the zero with the field's decimals.\n"
-         "zero_screen =\n"
-         "zero_print =\n"
-         "; 1: the text editor starts in insert mode, 0: overtype.\n"
+         "; most 7 characters: 0 is the zero with the field's decimals (0.00), any\n"
+         "; other text stands for the zero (N/A), and an empty one shows nothing.\n";
+    t += std::string("zero_screen = ") + kShippedZeroScreen + "\n";
+    t += std::string("zero_print = ") + kShippedZeroPrint + "\n";
+    t += "; 1: the text editor starts in insert mode, 0: overtype.\n"
          "insert_mode = 1\n"
          "; Page entries between automatic saves; 0: none.\n"
          "autosave_count = 0\n"
