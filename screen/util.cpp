@@ -236,6 +236,9 @@ int save_with_retry() {
         char msg[kReportPathSize + 40];
         std::snprintf(msg, sizeof msg, "Error writing %s:  A=Abort/R=Retry ", report_path);
         put_text(23, 4, msg, 9);
+        // On the prompt's last blank, where the answer goes.
+        const int end = 4 + int(std::strlen(msg)) - 1;
+        set_cursor(23, end < 79 ? end : 79);
         const int key = wait_key_in("AR\r", 1);
         put_text(23, 2, std::string(76, ' ').c_str(), 11);
         if (key == 'A') return retry_given_up;

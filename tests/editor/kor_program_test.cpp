@@ -252,6 +252,18 @@ TEST_F(KorProgram, ABackupThatCannotBeWrittenIsToldAndTheReportIsSaved) {
     EXPECT_EQ(value("A-1-1"), "third");
 }
 
+TEST_F(KorProgram, ErrorPromptHoldsTheCursor) {
+    fs::remove_all(inst.host("C:\\DATA"));
+    const Session s = session("kor JONES.KOR", "\"x\" F3 Y A Esc Y");
+    const Screen* asked = s.find("Error writing");
+    ASSERT_NE(asked, nullptr);
+    const std::string prompt = "Error writing C:\\DATA\\JONES.KOR:  A=Abort/R=Retry ";
+    EXPECT_EQ(asked->row(23).substr(4, prompt.size()), prompt);
+    EXPECT_NE(asked->header.find("cursor 23," + std::to_string(4 + prompt.size() - 1)),
+              std::string::npos)
+        << asked->header;
+}
+
 TEST_F(KorProgram, SavedPositionPastThePageEndOpensTheMenu) {
     // Leaving at A-1's question stores its end (field index 7 of 7).
     session("kor JONES.KOR", "\"x\" Enter Enter Enter Enter Enter Enter Enter F3");
