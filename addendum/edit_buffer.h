@@ -16,7 +16,7 @@
 
 // ---- the buffer -------------------------------------------------------------
 
-inline char* const edit_buf = command_buf;
+inline char* const edit_buf = util.command_buf;
 constexpr int kEditBufSize = int(kCommandBufSize);  // 1000: at most 999 characters
 constexpr int kEditMaxIndex = 997;                   // insertions stop past this index
 constexpr int kEditHeld = 998;                       // the edits keep the text this long

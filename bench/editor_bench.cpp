@@ -63,8 +63,8 @@ struct Session {
 void show_page(int p) {
     const form_page& page = form_pages[p];
     current_page = p;
-    current_letter = page.letter;
-    page_in_section = page_in_section_of(p);
+    rpt.current_letter = page.letter;
+    rpt.page_in_section = page_in_section_of(p);
     clear_screen(11);
     draw_page(page.texts, page.fields, page.wraps);
 }
@@ -91,7 +91,7 @@ void BM_TypeIntoField(benchmark::State& state) {
         state.PauseTiming();
         set_field_value(fields[0], "");
         edit_position = 0;
-        current_field = 0;
+        rpt.current_field = 0;
         g_keys.assign(text.begin(), text.end());
         g_keys.push_back(k::Enter);
         plat::video_flush();
@@ -122,8 +122,8 @@ void BM_MoveBetweenFields(benchmark::State& state) {
         state.PauseTiming();
         g_keys.assign(stops, k::Enter);
         g_keys.push_back('Y');
-        current_field = -1;
-        entry_field = resume_field = -1;
+        rpt.current_field = -1;
+        rpt.entry_field = resume_field = -1;
         plat::video_flush();
         const uint64_t before = plat::terminal_bytes_written();
         state.ResumeTiming();

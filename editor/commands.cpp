@@ -63,7 +63,7 @@ void review_marker_path(char* out, size_t size) {
     if (char* dot = std::strchr(name, '.')) *dot = 0;
     std::strcat(name, ".$R$");
     make_entry_path(plat::lb::DATPATH, name);
-    str_copy(out, size, report_path);
+    str_copy(out, size, util.report_path);
 }
 
 int save_command() {

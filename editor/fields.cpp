@@ -81,7 +81,7 @@ void edit_text_field(form_field& f, wrap_region* wraps) {
     run_text_editor(edit_position, 0);
     edit_position = 0;
     char text[kCommandBufSize];
-    str_copy(text, sizeof text, command_buf);
+    str_copy(text, sizeof text, util.command_buf);
     if (f.len >= 0 && size_t(f.len) < std::strlen(text)) {
         text[f.len] = 0;
         // What was typed past the field is gone: show what the field keeps.
@@ -97,21 +97,21 @@ void edit_text_field(form_field& f, wrap_region* wraps) {
     const bool formats = one_of(ending, {k::Enter, k::Tab, k::ShiftTab});
     if (type == NUMBER || type == ADJUST) {
         const double value = parse_number(text, f.len);
-        if (!num_valid && value == 0.0) {
+        if (!num.num_valid && value == 0.0) {
             char zero[9];
             get_zero_text(f.ftype >> 4, 0, zero);
             char typed[kCommandBufSize];
             str_copy(typed, sizeof typed, skip_blanks(text));
             trim_right(typed);
             if (str_icmp(typed, skip_blanks(zero)) == 0) {
-                num_valid = true;
-                num_extra = false;
+                num.num_valid = true;
+                num.num_extra = false;
             }
         }
-        if (num_valid && formats) {
+        if (num.num_valid && formats) {
             if (type == ADJUST) {
                 const uint8_t* d = launch_data();
-                num_signed = d && d[plat::lb::kSignedAdjust] != 0;
+                num.num_signed = d && d[plat::lb::kSignedAdjust] != 0;
             }
             char out[kMaxNumberWidth + 1];
             format_number(value, out, f.len, f.fmt, f.ftype);
@@ -284,7 +284,7 @@ int group_key_handler(form_field* fields, wrap_region* wraps, int head, int key,
         (void)wraps;
         load_region_text(r, h.value);
         run_text_editor(0, 1);
-        set_field_value(h, command_buf);
+        set_field_value(h, util.command_buf);
         move_to(24, 1);
         put_chars(20, ' ', 6);
         if (!h.value || !h.value[0]) {

@@ -63,7 +63,7 @@ void put_report_name() {
 
 void put_field_id(int field) {
     char id[40];
-    std::snprintf(id, sizeof id, "%c-%d-%d", current_letter, page_in_section + 1, field + 1);
+    std::snprintf(id, sizeof id, "%c-%d-%d", rpt.current_letter, rpt.page_in_section + 1, field + 1);
     blank(0, 0, 10, 4);
     put_text(0, 0, id, 4);
 }
@@ -121,7 +121,7 @@ void fill_entry_copies(const form_field* fields, int i) {
 
 void status_word(const form_field& f, int field) {
     char id[40];
-    std::snprintf(id, sizeof id, "%c-%d-%d", current_letter, page_in_section + 1, field + 1);
+    std::snprintf(id, sizeof id, "%c-%d-%d", rpt.current_letter, rpt.page_in_section + 1, field + 1);
     const int addendum = addendum_status(id);
     if (addendum >= 0) {
         put_text(24, 74, "ADDEND", addendum ? 1 : 2);
@@ -256,7 +256,7 @@ void draw_page(const form_text* texts, form_field* fields, wrap_region* wraps) {
 int next_in_row(const form_field* fields) {
     int count = 0;
     while (!is_list_end(fields[count])) ++count;
-    const int cur = current_field;
+    const int cur = rpt.current_field;
     if (cur < 0 || cur >= count) return cur;
     for (int n = 1; n <= count; ++n) {
         const int j = (cur + n) % count;
@@ -266,7 +266,7 @@ int next_in_row(const form_field* fields) {
 }
 
 int prev_in_row(const form_field* fields) {
-    const int cur = current_field;
+    const int cur = rpt.current_field;
     if (cur < 0 || field_limit <= 0 || cur >= field_limit) return cur;
     int j = cur == 0 ? field_limit - 1 : cur - 1;
     for (int n = 0; n < field_limit; ++n) {
@@ -280,9 +280,9 @@ int page_end_prompt(int& key) {
     if (key == k::F3 && !save_on_exit) {
         if (exit_warning()) return -1;
         save_on_exit = true;
-        return current_field;
+        return rpt.current_field;
     }
-    if (key == kAltZ) return zap_prompt() ? -1 : current_field;
+    if (key == kAltZ) return zap_prompt() ? -1 : rpt.current_field;
     int result;
     for (;;) {
         put_text(24, 0, key == k::F3 ? "Are you sure <Y/N>? Y" : "Are these OK <Y/N>? Y", 5);
@@ -304,7 +304,7 @@ int page_end_prompt(int& key) {
         } else if (c == k::F10) {
             key = k::Esc;
             result = -1;
-        } else if ((c >= 'A' && c <= 'E') || c == current_letter) {
+        } else if ((c >= 'A' && c <= 'E') || c == rpt.current_letter) {
             key = c;
             result = -1;
         } else if (c == k::F2) {
@@ -324,16 +324,16 @@ int page_end_prompt(int& key) {
 
 int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
     int start;
-    if (entry_field != -1) {
-        start = entry_field;
-        entry_field = -1;
-    } else if (current_field != -1 && resume_field != -1) {
+    if (rpt.entry_field != -1) {
+        start = rpt.entry_field;
+        rpt.entry_field = -1;
+    } else if (rpt.current_field != -1 && resume_field != -1) {
         start = resume_field;
         resume_field = -1;
     } else {
         start = 0;
     }
-    current_field = -1;
+    rpt.current_field = -1;
     int key = 0;
     if (start < 0) return key;
     {
@@ -345,9 +345,9 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
 
     // The leaving steps; -1 leaves the page, else the field to enter.
     auto leave = [&](int target) -> int {
-        if (current_field >= 0) put_label(fields[current_field], 4);
+        if (rpt.current_field >= 0) put_label(fields[rpt.current_field], 4);
         int t = leave_handler(fields, target, key);
-        if (t != current_field) release_document_marks();
+        if (t != rpt.current_field) release_document_marks();
         if (t == -2) {
             t = -1;
             key = -1;
@@ -365,20 +365,20 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
         i = enter_handler(fields, i, key);
         put_field_id(i);
         if (is_list_end(fields[i])) {
-            current_field = i;
+            rpt.current_field = i;
             const int t = leave(-1);
             if (t == -1) return key;
-            previous = current_field;
+            previous = rpt.current_field;
             i = t;
             continue;
         }
         if (previous >= 0 && field_type(fields[previous]) == CHECK_TEXT && fields[previous].value &&
             std::strlen(fields[previous].value) > 1)
             blank(24, 0, 22, 11);
-        const bool group_again = i == current_field && field_type(fields[i + 1]) == OPTION;
+        const bool group_again = i == rpt.current_field && field_type(fields[i + 1]) == OPTION;
         if (!group_again) fill_entry_copies(fields, i);
-        if (i != current_field) edit_position = 0;
-        current_field = i;
+        if (i != rpt.current_field) edit_position = 0;
+        rpt.current_field = i;
         form_field& f = fields[i];
         put_label(f, 5);
         const int type = field_type(f);
@@ -415,7 +415,7 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
             }
             if (key == k::AltEquals) {
                 if (calculator(f)) {
-                    set_field_value(f, command_buf);
+                    set_field_value(f, util.command_buf);
                     load_region_text(field_region(f, wraps), f.value);
                     edit_position = int(std::strlen(f.value));
                 }
@@ -423,7 +423,7 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
             }
             break;
         }
-        if (i != current_field) continue;  // F6 moved on
+        if (i != rpt.current_field) continue;  // F6 moved on
 
         previous = i;
         int target = i;     // same field unless the key says otherwise
@@ -479,14 +479,14 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
 int edit_form(int start_letter, int single_section, int menu_flag) {
     int first = find_page(start_letter);
     if (first < 0) first = 0;
-    current_page = first + resume_page;
+    current_page = first + rpt.resume_page;
     if (current_page >= kPageCount) current_page = first;
-    if (resume_flag) {
-        page_in_section = resume_page;
-        resume_flag = 0;
-        resume_page = 0;
+    if (rpt.resume_flag) {
+        rpt.page_in_section = rpt.resume_page;
+        rpt.resume_flag = 0;
+        rpt.resume_page = 0;
     } else {
-        page_in_section = 0;
+        rpt.page_in_section = 0;
     }
     int key = 0;
     while (current_page < kPageCount) {
@@ -494,15 +494,15 @@ int edit_form(int start_letter, int single_section, int menu_flag) {
         if (!(in_first_group(current_page) || single_section)) break;
         if (one_of(key, {k::F1, k::shift_fn(1), k::F3, k::F4, kAltI, kAltR, kAltC, kAltE, kAltM}))
             break;
-        current_letter = p.letter;
+        rpt.current_letter = p.letter;
         autosave();
         clear_screen(11);
         draw_frame(p);
         draw_page(p.texts, p.fields, p.wraps);
-        if (key == -1) entry_field = field_limit;
+        if (key == -1) rpt.entry_field = field_limit;
         if (one_of(key, {k::Esc, k::PgDn, k::PgUp})) {
             char id[40];
-            std::snprintf(id, sizeof id, "%c-%d-%c", current_letter, page_in_section + 1, '1');
+            std::snprintf(id, sizeof id, "%c-%d-%c", rpt.current_letter, rpt.page_in_section + 1, '1');
             put_text(0, 0, "        ", 4);
             put_text(0, 0, id, 4);
             push_key(k::F10);
@@ -515,13 +515,13 @@ int edit_form(int start_letter, int single_section, int menu_flag) {
         if (key == -1 || key == k::PgUp) {
             if (current_page > 0) {
                 --current_page;
-                page_in_section = page_in_section_of(current_page);
+                rpt.page_in_section = page_in_section_of(current_page);
             }
             continue;
         }
         if (one_of(key, {k::F1, k::shift_fn(1), kAltI, kAltR, kAltC, kAltE, kAltM, k::F3})) continue;
         const int shown = current_page;
-        if ((key >= 'A' && key <= 'E') || key == current_letter) {
+        if ((key >= 'A' && key <= 'E') || key == rpt.current_letter) {
             current_page = find_page(key);
         } else if (key == k::PgDn) {
             if (current_page < 7 || single_section) ++current_page;
@@ -531,15 +531,15 @@ int edit_form(int start_letter, int single_section, int menu_flag) {
         if (current_page < kPageCount) {
             const char letter = form_pages[current_page].letter;
             if (current_page > 0 && letter == form_pages[current_page - 1].letter) {
-                if (current_page != shown) ++page_in_section;
+                if (current_page != shown) ++rpt.page_in_section;
             } else if (current_page < 8 || single_section) {
-                page_in_section = 0;
+                rpt.page_in_section = 0;
             }
             if (single_section && letter != form_pages[shown].letter) current_page = kPageCount;
         }
     }
     if (current_page < 7 || menu_flag) return key;
     if (key == k::F3) return k::F3;
-    current_letter = form_pages[current_page < kPageCount ? current_page : kPageCount - 1].letter;
+    rpt.current_letter = form_pages[current_page < kPageCount ? current_page : kPageCount - 1].letter;
     return k::F1;
 }

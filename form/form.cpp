@@ -9,13 +9,9 @@
 #include "platform/dosfs.h"
 #include "screen/screen.h"
 
+FormState frm;
+
 namespace {
-
-// One block holds every value; value pointers that a caller aimed at a
-// constant text are simply forgotten on release.
-char* g_values = nullptr;
-
-char g_custom_labels[kCustomFields][kCustomLabelMax + 1];
 
 // The capacity of a field's buffer: the table's length, which the custom
 // page may later shorten but never lengthen.
@@ -29,7 +25,7 @@ void reset_custom_page() {
         f[k].ftype = UNDEFINED;
         f[k].len = kCustomLen;
         f[k].fmt = 0x06;
-        g_custom_labels[k][0] = 0;
+        frm.custom_labels[k][0] = 0;
     }
 }
 
@@ -46,9 +42,9 @@ void define_custom_field(int k, const std::string& line) {
     const size_t close = line.find('"', 1);
     const std::string label = line.substr(1, close == std::string::npos ? std::string::npos
                                                                         : close - 1);
-    std::snprintf(g_custom_labels[k], sizeof g_custom_labels[k], "%.*s", kCustomLabelMax,
+    std::snprintf(frm.custom_labels[k], sizeof frm.custom_labels[k], "%.*s", kCustomLabelMax,
                   label.c_str());
-    f.label_text = g_custom_labels[k];
+    f.label_text = frm.custom_labels[k];
     f.ftype = TEXT;
     if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != ',') return;
 
@@ -118,11 +114,10 @@ int section_page_count(int letter) {
     return n;
 }
 
-int page_index(int letter, int page_in_section) {
+int page_index(int letter, int page) {
     const int first = find_page(letter);
-    if (first < 0 || page_in_section < 0 || page_in_section >= section_page_count(letter))
-        return -1;
-    return first + page_in_section;
+    if (first < 0 || page < 0 || page >= section_page_count(letter)) return -1;
+    return first + page;
 }
 
 int page_in_section_of(int page) {
@@ -203,9 +198,9 @@ void alloc_field_values() {
     for (int p = 0; p < kPageCount; ++p)
         for (form_field* f = form_pages[p].fields; !is_list_end(*f); ++f)
             total += size_t(capacity(p, *f)) + 1;
-    g_values = static_cast<char*>(xmalloc(total));
-    std::memset(g_values, 0, total);
-    char* next = g_values;
+    frm.values = static_cast<char*>(xmalloc(total));
+    std::memset(frm.values, 0, total);
+    char* next = frm.values;
     for (int p = 0; p < kPageCount; ++p)
         for (form_field* f = form_pages[p].fields; !is_list_end(*f); ++f) {
             f->value = next;
@@ -216,8 +211,8 @@ void alloc_field_values() {
 void free_field_values() {
     for (int p = 0; p < kPageCount; ++p)
         for (form_field* f = form_pages[p].fields; !is_list_end(*f); ++f) f->value = nullptr;
-    std::free(g_values);
-    g_values = nullptr;
+    std::free(frm.values);
+    frm.values = nullptr;
 }
 
 bool set_field_value(form_field& f, const char* text) {
@@ -249,5 +244,5 @@ void load_form_file() {
 }
 
 const char* custom_label(int k) {
-    return (k >= 0 && k < kCustomFields) ? g_custom_labels[k] : "";
+    return (k >= 0 && k < kCustomFields) ? frm.custom_labels[k] : "";
 }

@@ -85,6 +85,17 @@ constexpr int kCustomLabelMax = 25;
 
 extern form_page form_pages[kPageCount];
 
+// What the form tables hold beyond their definition.
+struct FormState {
+    // One block holds every value (owned: free_field_values releases it and
+    // must come before a reset); value pointers that a caller aimed at a
+    // constant text are simply forgotten on release.
+    char* values = nullptr;
+    // The custom page's labels as its file gives them.
+    char custom_labels[kCustomFields][kCustomLabelMax + 1] = {};
+};
+extern FormState frm;
+
 inline int field_type(const form_field& f) { return f.ftype & 0x0F; }
 inline bool is_list_end(const form_field& f) { return f.ftype == kListEnd; }
 
@@ -94,7 +105,7 @@ int page_field_count(int page);
 int find_page(int letter);
 // Pages of a section; the page index of page n (from 0) of a section or -1.
 int section_page_count(int letter);
-int page_index(int letter, int page_in_section);
+int page_index(int letter, int page);
 // Number of the page within its section (0 for the first).
 int page_in_section_of(int page);
 // Field numbers run over all pages in table order (0-242).

@@ -8,7 +8,7 @@
 #include "platform/dosfs.h"
 
 const char compile_stamp[] = ":TARV:021992";
-char release_version[16] = "1.63.??";
+ProductState prod;
 
 const char* compile_version() { return compile_stamp + 6; }
 
@@ -57,8 +57,8 @@ void read_product_info() {
                 line.pop_back();
             if (!line.empty()) {
                 const size_t n = line.size() < 15 ? line.size() : 15;
-                std::memcpy(release_version, line.data(), n);
-                release_version[n] = 0;
+                std::memcpy(prod.release_version, line.data(), n);
+                prod.release_version[n] = 0;
             }
         }
     }

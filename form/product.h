@@ -6,9 +6,12 @@
 extern const char compile_stamp[];
 const char* compile_version();
 
-// At most 15 characters; "1.63.??" until a product information file says
-// otherwise.
-extern char release_version[16];
+struct ProductState {
+    // At most 15 characters; "1.63.??" until a product information file
+    // says otherwise.
+    char release_version[16] = "1.63.??";
+};
+extern ProductState prod;
 
 // Reads <form code>_MAP.FMI (KOR_MAP.FMI) of the current directory: after
 // the first Ctrl-Z, a '1', then eight lines of which the eighth is the

@@ -12,17 +12,7 @@
 #include "screen/number.h"
 #include "screen/util.h"
 
-int current_letter = 0;
-int page_in_section = 0;
-int current_field = -1;
-int resume_flag = 0;
-int resume_letter = -1;
-int resume_page = 0;
-int entry_field = -1;
-uint16_t client_number = 0, appraiser_number = 0, rappr_number = 0;
-char report_stateline[kStatelineSize + 1] = "";
-uint8_t running_checksum = 0;
-uint8_t loaded_header[kReportHeaderSize] = {};
+ReportState rpt;
 
 namespace {
 
@@ -42,11 +32,6 @@ constexpr ConversionRow kConversions[] = {
     {0, 0, 0},
 };
 
-long long (*g_free_space_probe)(int) = nullptr;
-
-// A damaged report that still has to be copied aside before it is replaced.
-std::string g_aside_from, g_aside_to;
-
 uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 void put_le16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v & 0xFF);
@@ -54,19 +39,19 @@ void put_le16(uint8_t* p, uint16_t v) {
 }
 
 void new_header() {
-    std::memset(loaded_header, 0, sizeof loaded_header);
-    std::memcpy(loaded_header + rh::kSignature, kSignature, sizeof kSignature);
-    loaded_header[rh::kVersion] = kReportVersion;
-    loaded_header[rh::kField] = kNoField;
+    std::memset(rpt.loaded_header, 0, sizeof rpt.loaded_header);
+    std::memcpy(rpt.loaded_header + rh::kSignature, kSignature, sizeof kSignature);
+    rpt.loaded_header[rh::kVersion] = kReportVersion;
+    rpt.loaded_header[rh::kField] = kNoField;
 }
 
 void default_value(form_field& f) {
     if (!f.value) return;
     if (field_type(f) == COMPUTED) {
         // The zero is formatted in the field's own style, not a parse's.
-        num_extra = 0;
-        num_signed = 0;
-        num_k = 0;
+        num.num_extra = 0;
+        num.num_signed = 0;
+        num.num_k = 0;
         format_number(0.0, f.value, f.len, f.fmt, f.ftype);
         f.value[f.len > 0 ? f.len : 0] = 0;
     } else {
@@ -120,10 +105,10 @@ bool copy_file(const std::string& from, const std::string& to) {
 
 // Before a damaged report is replaced, its bytes go aside.
 bool copy_aside_pending(const char* path) {
-    if (g_aside_from.empty() || !same_file(g_aside_from, path)) return true;
-    if (!copy_file(g_aside_from, g_aside_to)) return false;
-    g_aside_from.clear();
-    g_aside_to.clear();
+    if (rpt.aside_from.empty() || !same_file(rpt.aside_from, path)) return true;
+    if (!copy_file(rpt.aside_from, rpt.aside_to)) return false;
+    rpt.aside_from.clear();
+    rpt.aside_to.clear();
     return true;
 }
 
@@ -171,7 +156,7 @@ bool conversion_list(int version, std::vector<ConversionEntry>& out) {
 }
 
 ReportLoad load_report(const char* path) {
-    running_checksum = 0;
+    rpt.running_checksum = 0;
     if (!path || !plat::dos_exists(path)) return load_missing;
     FILE* fp = plat::dos_fopen(path, "rb");
     if (!fp) return load_unreadable;
@@ -185,7 +170,7 @@ ReportLoad load_report(const char* path) {
     uint8_t h[kReportHeaderSize] = {};
     const size_t n = std::fread(h, 1, sizeof h, fp);
     if (std::ferror(fp)) return fail();
-    std::memcpy(loaded_header, h, sizeof h);
+    std::memcpy(rpt.loaded_header, h, sizeof h);
     if (n < sizeof h) {
         // Nothing worth keeping: not even a whole header.
         std::fclose(fp);
@@ -222,7 +207,7 @@ ReportLoad load_report(const char* path) {
             int c;
             while ((c = std::fgetc(fp)) != EOF && c != 0) {
                 const uint8_t b = uint8_t(c);
-                running_checksum = checksum_add(running_checksum, &b, 1);
+                rpt.running_checksum = checksum_add(rpt.running_checksum, &b, 1);
                 if (f->value && used < cap) f->value[used++] = char(b);
             }
             if (f->value) f->value[used] = 0;
@@ -241,30 +226,30 @@ ReportLoad load_report(const char* path) {
 
 ReportOpen open_report(const char* path) {
     ReportOpen r;
-    client_number = appraiser_number = rappr_number = 0;
-    g_aside_from.clear();
-    g_aside_to.clear();
+    rpt.client_number = rpt.appraiser_number = rpt.rappr_number = 0;
+    rpt.aside_from.clear();
+    rpt.aside_to.clear();
     r.load = load_report(path);
     switch (r.load) {
     case load_ok:
-        r.checksum_ok = running_checksum % 255 == loaded_header[rh::kChecksum];
+        r.checksum_ok = rpt.running_checksum % 255 == rpt.loaded_header[rh::kChecksum];
         if (!r.checksum_ok) break;
-        client_number = get_le16(loaded_header + rh::kClient);
-        appraiser_number = get_le16(loaded_header + rh::kAppraiser);
-        rappr_number = get_le16(loaded_header + rh::kReviewer);
-        if (valid_position(loaded_header)) {
+        rpt.client_number = get_le16(rpt.loaded_header + rh::kClient);
+        rpt.appraiser_number = get_le16(rpt.loaded_header + rh::kAppraiser);
+        rpt.rappr_number = get_le16(rpt.loaded_header + rh::kReviewer);
+        if (valid_position(rpt.loaded_header)) {
             r.position = true;
-            resume_flag = 1;
-            resume_letter = loaded_header[rh::kLetter];
-            resume_page = loaded_header[rh::kPage];
-            entry_field = int8_t(loaded_header[rh::kField]);
+            rpt.resume_flag = 1;
+            rpt.resume_letter = rpt.loaded_header[rh::kLetter];
+            rpt.resume_page = rpt.loaded_header[rh::kPage];
+            rpt.entry_field = int8_t(rpt.loaded_header[rh::kField]);
         }
         break;
     case load_damaged: {
         std::string aside;
         if (aside_name(path, aside)) {
-            g_aside_from = path;
-            g_aside_to = aside;
+            rpt.aside_from = path;
+            rpt.aside_to = aside;
             r.aside_copied = copy_aside_pending(path);
             str_copy(r.aside_name, sizeof r.aside_name,
                      aside.substr(aside.find_last_of('\\') + 1).c_str());
@@ -314,27 +299,27 @@ void new_report() {
     format_defaults();
 }
 
-void set_free_space_probe(long long (*probe)(int letter)) { g_free_space_probe = probe; }
+void set_free_space_probe(long long (*probe)(int letter)) { rpt.free_space_probe = probe; }
 
 void report_bytes(std::vector<uint8_t>& out) {
     out.assign(kReportHeaderSize + 1, 0);
     uint8_t* h = out.data();
     std::memcpy(h + rh::kSignature, kSignature, sizeof kSignature);
     h[rh::kVersion] = kReportVersion;
-    put_le16(h + rh::kClient, client_number);
-    put_le16(h + rh::kAppraiser, appraiser_number);
-    put_le16(h + rh::kReviewer, rappr_number);
-    if (current_letter != 0) {
-        h[rh::kLetter] = uint8_t(current_letter);
-        h[rh::kPage] = uint8_t(page_in_section);
-        h[rh::kField] = uint8_t(current_field & 0xFF);
+    put_le16(h + rh::kClient, rpt.client_number);
+    put_le16(h + rh::kAppraiser, rpt.appraiser_number);
+    put_le16(h + rh::kReviewer, rpt.rappr_number);
+    if (rpt.current_letter != 0) {
+        h[rh::kLetter] = uint8_t(rpt.current_letter);
+        h[rh::kPage] = uint8_t(rpt.page_in_section);
+        h[rh::kField] = uint8_t(rpt.current_field & 0xFF);
     } else {
-        std::memcpy(h + rh::kLetter, loaded_header + rh::kLetter, 3);
+        std::memcpy(h + rh::kLetter, rpt.loaded_header + rh::kLetter, 3);
     }
-    const size_t sl = strnlen(report_stateline, sizeof report_stateline);
-    if (sl < rh::kStatelineSize) std::memcpy(h + rh::kStateline, report_stateline, sl);
-    std::memcpy(h + rh::kCarryText, loaded_header + rh::kCarryText, rh::kCarryTextSize);
-    std::memcpy(h + rh::kCarryWord, loaded_header + rh::kCarryWord, 2);
+    const size_t sl = strnlen(rpt.report_stateline, sizeof rpt.report_stateline);
+    if (sl < rh::kStatelineSize) std::memcpy(h + rh::kStateline, rpt.report_stateline, sl);
+    std::memcpy(h + rh::kCarryText, rpt.loaded_header + rh::kCarryText, rh::kCarryTextSize);
+    std::memcpy(h + rh::kCarryWord, rpt.loaded_header + rh::kCarryWord, 2);
     h[kReportHeaderSize] = kCtrlZ;
 
     uint8_t sum = 0;
@@ -361,7 +346,7 @@ int save_report(const char* path) {
     plat::DosPathParts parts;
     if (!path || !plat::dos_split_path(path, parts)) return save_failed;
     // An unknown amount is left to the write itself to judge.
-    const long long space = g_free_space_probe ? g_free_space_probe(parts.drive) : disk_free(parts.drive);
+    const long long space = rpt.free_space_probe ? rpt.free_space_probe(parts.drive) : disk_free(parts.drive);
     if (space >= 0 && space < report_size()) {
         plat::dos_set_last_error(plat::dos_disk_full);
         return save_disk_full;
@@ -376,7 +361,7 @@ void format_defaults() { defaults_from(0); }
 
 void header_stateline(char* out, size_t size) {
     if (!out || size == 0) return;
-    const char* p = reinterpret_cast<const char*>(loaded_header + rh::kStateline);
+    const char* p = reinterpret_cast<const char*>(rpt.loaded_header + rh::kStateline);
     size_t n = strnlen(p, rh::kStatelineSize - 1);
     if (n >= size) n = size - 1;
     std::memcpy(out, p, n);

@@ -34,26 +34,35 @@ static_assert(kStateline + kStatelineSize == kCarryText && kCarryText + kCarryTe
 constexpr size_t kReportHeaderSize = rh::kSize;
 constexpr size_t kStatelineSize = rh::kStatelineSize;
 
-// Where the user is (kept by the form editor, written to the header).
-// current_letter 0 means "not known" (the print program): the position of
-// the loaded header is then saved again unchanged.
-extern int current_letter;
-extern int page_in_section;
-extern int current_field;  // -1 none
-// Where the form editor resumes, set by open_report from a valid header.
-extern int resume_flag;
-extern int resume_letter;  // -1 none
-extern int resume_page;
-extern int entry_field;    // -1 none
-// Numbers of the documents last inserted into G-1-2 and E-1-1, and a third
-// carried over from the header.
-extern uint16_t client_number, appraiser_number, rappr_number;
-// The print program's stateline, stored at offset 33 when shorter than 75.
-extern char report_stateline[kStatelineSize + 1];
-// Sum over the values read by the last load_report.
-extern uint8_t running_checksum;
-// The header as last loaded (a new report: signature and version only).
-extern uint8_t loaded_header[kReportHeaderSize];
+// What the program knows of its report besides the values.
+struct ReportState {
+    // Where the user is (kept by the form editor, written to the header).
+    // current_letter 0 means "not known" (the print program): the position
+    // of the loaded header is then saved again unchanged.
+    int current_letter = 0;
+    int page_in_section = 0;
+    int current_field = -1;  // -1 none
+    // Where the form editor resumes, set by open_report from a valid header.
+    int resume_flag = 0;
+    int resume_letter = -1;  // -1 none
+    int resume_page = 0;
+    int entry_field = -1;    // -1 none
+    // Numbers of the documents last inserted into G-1-2 and E-1-1, and a
+    // third carried over from the header.
+    uint16_t client_number = 0, appraiser_number = 0, rappr_number = 0;
+    // The print program's stateline, stored at offset 33 when shorter than 75.
+    char report_stateline[kStatelineSize + 1] = "";
+    // Sum over the values read by the last load_report.
+    uint8_t running_checksum = 0;
+    // The header as last loaded (a new report: signature and version only).
+    uint8_t loaded_header[kReportHeaderSize] = {};
+    // A damaged report that still has to be copied aside before it is
+    // replaced: its path and the copy's.
+    std::string aside_from, aside_to;
+    // Tests set the free space a save sees (nullptr: the drive's own).
+    long long (*free_space_probe)(int letter) = nullptr;
+};
+extern ReportState rpt;
 
 // The 8-bit running sum of the value area (each byte's signed remainder by 8).
 uint8_t checksum_add(uint8_t sum, const uint8_t* bytes, size_t n);

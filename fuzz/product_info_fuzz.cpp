@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::put("KOR_MAP.FMI", data, size);
-    std::strcpy(release_version, "1.63.??");
+    std::strcpy(prod.release_version, "1.63.??");
     read_product_info();
-    if (strnlen(release_version, sizeof release_version) > 15) __builtin_trap();
+    if (strnlen(prod.release_version, sizeof prod.release_version) > 15) __builtin_trap();
     return 0;
 }

@@ -24,20 +24,12 @@
 
 namespace k = plat::key;
 
-bool menu_first = false;
+KorState kor;
 
 namespace {
 
 constexpr int kAltP = k::alt('p'), kAltI = k::alt('i'), kAltR = k::alt('r');
 const int kShiftF1 = k::shift_fn(1);
-
-int start_key = 0;
-bool left_from_menu = false;
-// Where the menu was opened from in sections A to E; kept across menus so
-// that F4 from a menu opened in F to I goes back there.
-int menu_field = 0, menu_page = 0;
-// What the report file held at start-up.
-ReportLoad opened_as = load_missing;
 
 // create, DRAW or APEX in any case: the words that may follow the name.
 bool is_mode_word(const char* word) {
@@ -120,7 +112,7 @@ void write_backup(const std::vector<uint8_t>& old) {
     const int entry = is_defaults_report(report_name) ? plat::lb::DEFPATH : plat::lb::DATPATH;
     int error = plat::dos_path_not_found;
     if (make_entry_path(entry, name.c_str()) == 0) {
-        if (plat::dos_write_file_atomic(report_path, old.data(), old.size())) return;
+        if (plat::dos_write_file_atomic(util.report_path, old.data(), old.size())) return;
         error = plat::dos_last_error();
     }
     warn_and_wait("The report is saved, but not its backup " + name + ": " +
@@ -130,38 +122,38 @@ void write_backup(const std::vector<uint8_t>& old) {
 // The menu loop of the main loop; returns the key that ends it.
 int menu_loop(int key) {
     bool shifted = false;
-    if (current_letter > 'E') {
-        menu_first = true;
+    if (rpt.current_letter > 'E') {
+        kor.menu_first = true;
     } else {
         shifted = key == kShiftF1;
-        if (current_letter) start_key = current_letter;
-        menu_field = current_field;
-        menu_page = page_in_section;
+        if (rpt.current_letter) kor.start_key = rpt.current_letter;
+        kor.menu_field = rpt.current_field;
+        kor.menu_page = rpt.page_in_section;
     }
     for (;;) {
         int k2 = selection_menu();
-        left_from_menu = true;
-        if (menu_first && in_abcde(k2)) {
-            menu_first = false;
-            start_key = k2;
-            menu_field = 0;
-            menu_page = 0;
+        kor.left_from_menu = true;
+        if (kor.menu_first && in_abcde(k2)) {
+            kor.menu_first = false;
+            kor.start_key = k2;
+            kor.menu_field = 0;
+            kor.menu_page = 0;
             k2 = k::F4;
         } else {
             if (!is_section(k2) && !is_leaving(k2) && k2 != k::F4) continue;
             if (is_section(k2)) {
-                current_field = -1;
+                rpt.current_field = -1;
                 resume_field = 0;
-                resume_page = 0;
+                rpt.resume_page = 0;
                 const bool single = shifted || k2 > 'E';
                 k2 = edit_form(k2, single, 1);
-                left_from_menu = false;
+                kor.left_from_menu = false;
             }
         }
         if (is_leaving(k2) || k2 == k::F4) {
-            entry_field = -1;
-            resume_field = menu_field;
-            resume_page = menu_page;
+            rpt.entry_field = -1;
+            resume_field = kor.menu_field;
+            rpt.resume_page = kor.menu_page;
             return k2;
         }
     }
@@ -181,7 +173,7 @@ void write_commands(int key) {
         // This form's signature has no scan definition: the name stays empty.
         build_report_path();
         next = data_text(prog_drive(kFormProgram), kDriveSize) +
-               data_text(prog_dir(kFormProgram), kDirSize) + "OCRFILL.EXE /i: /o:" + report_path;
+               data_text(prog_dir(kFormProgram), kDirSize) + "OCRFILL.EXE /i: /o:" + util.report_path;
     } else if (key == kAltR) {
         if (review_view_only && d) {
             char marker[kReportPathSize];
@@ -200,18 +192,18 @@ void write_commands(int key) {
 
 // Returns only when the user gave up the save: nothing was handed over.
 void leave_program(int key) {
-    editor_active = false;
-    menu_first = false;
+    util.editor_active = false;
+    kor.menu_first = false;
     if (save_on_exit) {
         save_addenda();
         if (build_report_path() != 0) return;
         const uint8_t* d = launch_data();
         // A file that held no sound report must not replace the last good
         // backup (a damaged one's bytes are kept in NAME.KO$).
-        const bool keep_old_backup = opened_as == load_damaged || opened_as == load_empty;
+        const bool keep_old_backup = kor.opened_as == load_damaged || kor.opened_as == load_empty;
         std::vector<uint8_t> old;
         const bool backup =
-            d && d[plat::lb::kKeepBackup] && !keep_old_backup && read_file(report_path, old);
+            d && d[plat::lb::kKeepBackup] && !keep_old_backup && read_file(util.report_path, old);
         if (save_with_retry() != retry_saved) return;
         if (backup) write_backup(old);
     }
@@ -222,8 +214,8 @@ void leave_program(int key) {
         fatal_exit(0, nullptr);
     }
     if (make_entry_path(plat::lb::DATPATH, (base_name() + ".$R$").c_str()) == 0 &&
-        plat::dos_exists(report_path))
-        plat::dos_delete(report_path);
+        plat::dos_exists(util.report_path))
+        plat::dos_delete(util.report_path);
     const char* message = key == kAltP   ? "Loading Print Program..."
                           : key == kAltI ? "Loading Pagereader Program..."
                                          : "Loading File Selector...";
@@ -234,21 +226,21 @@ void leave_program(int key) {
 int main_loop(bool reopen_menu) {
     int last = 0;
     for (;;) {
-        if (start_key == k::F3 || is_leaving(last)) return last;
-        editor_active = true;
-        left_from_menu = false;
-        if (menu_first) {
+        if (kor.start_key == k::F3 || is_leaving(last)) return last;
+        util.editor_active = true;
+        kor.left_from_menu = false;
+        if (kor.menu_first) {
             last = kShiftF1;
         } else if (reopen_menu) {
             reopen_menu = false;
             last = k::F1;
         } else {
-            if (find_page(start_key) < 0) start_key = 'A';
-            last = edit_form(start_key, 0, 0);
+            if (find_page(kor.start_key) < 0) kor.start_key = 'A';
+            last = edit_form(kor.start_key, 0, 0);
         }
-        resume_page = 0;
+        rpt.resume_page = 0;
         if (last == k::F1 || last == kShiftF1) last = menu_loop(last);
-        if (last == k::F4) resume_flag = 1;
+        if (last == k::F4) rpt.resume_flag = 1;
         if (last == k::F3) return last;
     }
 }
@@ -271,7 +263,7 @@ int kor_save_report(const char* path) {
 }
 
 void kor_main(int argc, char** argv) {
-    editor_active = false;
+    util.editor_active = false;
     attach_launch_block(plat::kKorModuleCode);
     read_product_info();
     check_access();
@@ -285,11 +277,11 @@ void kor_main(int argc, char** argv) {
 
     const uint8_t* d = launch_data();
     autosave_countdown = d ? d[plat::lb::kAutosaveCount] : 0;
-    resume_letter = -1;
-    resume_page = 0;
-    entry_field = resume_field = -1;
-    menu_first = false;
-    resume_flag = 0;
+    rpt.resume_letter = -1;
+    rpt.resume_page = 0;
+    rpt.entry_field = resume_field = -1;
+    kor.menu_first = false;
+    rpt.resume_flag = 0;
     save_on_exit = true;
 
     if (argc < 2) fatal_exit(0, "Loading Previous Program...");
@@ -309,27 +301,27 @@ void kor_main(int argc, char** argv) {
     set_report_name(name.c_str());
     load_form_file();
     build_report_path();
-    current_field = -1;
+    rpt.current_field = -1;
 
-    start_key = k::Enter;
-    const ReportOpen opened = open_report(report_path);
-    opened_as = opened.load;
+    kor.start_key = k::Enter;
+    const ReportOpen opened = open_report(util.report_path);
+    kor.opened_as = opened.load;
     if (opened.load == load_old_version || opened.load == load_unreadable)
-        fatal_exit(1, report_open_message(opened, report_path).c_str());
-    if (opened.load == load_damaged) warn_and_wait(report_open_message(opened, report_path));
+        fatal_exit(1, report_open_message(opened, util.report_path).c_str());
+    if (opened.load == load_damaged) warn_and_wait(report_open_message(opened, util.report_path));
     if (!report_was_read(opened.load) || str_icmp(mode, "create") == 0) {
-        start_key = 'A';
-    } else if (!resume_flag) {
-        menu_first = true;
+        kor.start_key = 'A';
+    } else if (!rpt.resume_flag) {
+        kor.menu_first = true;
     }
     load_addenda();
-    if (in_abcde(start_key)) {
-        resume_letter = -1;
-        resume_page = 0;
-        entry_field = resume_field = -1;
-    } else if (!menu_first) {
-        start_key = resume_letter;
-        resume_flag = 1;
+    if (in_abcde(kor.start_key)) {
+        rpt.resume_letter = -1;
+        rpt.resume_page = 0;
+        rpt.entry_field = resume_field = -1;
+    } else if (!kor.menu_first) {
+        kor.start_key = rpt.resume_letter;
+        rpt.resume_flag = 1;
     }
     reset_bufs();
     if ((str_icmp(mode, "DRAW") == 0 || str_icmp(mode, "APEX") == 0) && !is_draw_restart(mode)) {
@@ -343,12 +335,12 @@ void kor_main(int argc, char** argv) {
         leave_program(main_loop(reopen_menu));
         // The save was given up: back to where the user was.
         save_on_exit = true;
-        reopen_menu = left_from_menu || !in_abcde(current_letter);
+        reopen_menu = kor.left_from_menu || !in_abcde(rpt.current_letter);
         if (!reopen_menu) {
-            start_key = current_letter;
-            resume_flag = 1;
-            resume_page = page_in_section;
-            entry_field = current_field;
+            kor.start_key = rpt.current_letter;
+            rpt.resume_flag = 1;
+            rpt.resume_page = rpt.page_in_section;
+            rpt.entry_field = rpt.current_field;
         }
     }
 }

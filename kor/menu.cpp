@@ -48,7 +48,7 @@ void draw_menu_screen() {
         {23, 51, "<Alt> A - ADDENDUM", 1},
     };
     for (const Item& it : kItems) put_text(it.row, it.col, it.text, it.colour);
-    put_text(20, 66 - int(std::strlen(release_version)), release_version, 3);
+    put_text(20, 66 - int(std::strlen(prod.release_version)), prod.release_version, 3);
     set_cursor(1, 51);
 }
 
@@ -65,7 +65,7 @@ void version_screen() {
                   "Form: %s\r\nCompile version: %s\r\nRelease version: %s\r\n\r\nHeap: "
                   "\r\n_memavl()=%u \r\nstackavail()=%u \r\nsbrk(0)=%u\r\n\r\nFree system "
                   "memory: %ld   \r\nds=%u \r\ncs=%u",
-                  "KORVALE", compile_version(), release_version, unsigned(buf_free()), 0u,
+                  "KORVALE", compile_version(), prod.release_version, unsigned(buf_free()), 0u,
                   unsigned(reinterpret_cast<uintptr_t>(sbrk(0)) & 0xFFFFu), free_memory, 0u, 0u);
     plat::tty_write(text, colour_attr(11));
     get_key();

@@ -8,41 +8,38 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
-namespace {
-std::array<uint16_t, kPendingKeys> g_pending;
-int g_top = -1;
-}  // namespace
+KeyboardState kbd;
 
 uint16_t get_key() {
-    if (g_top >= 0) return g_pending[size_t(g_top--)];
+    if (kbd.top >= 0) return kbd.pending[size_t(kbd.top--)];
     const uint16_t word = plat::kbd_read();
     return (word & 0xFF) ? uint16_t(word & 0xFF) : word;
 }
 
 int push_key(uint16_t key) {
-    if (g_top >= kPendingKeys - 1) return 1;
-    g_pending[size_t(++g_top)] = key;
+    if (kbd.top >= kPendingKeys - 1) return 1;
+    kbd.pending[size_t(++kbd.top)] = key;
     return 0;
 }
 
-uint16_t peek_key() { return g_top >= 0 ? g_pending[size_t(g_top)] : 0; }
+uint16_t peek_key() { return kbd.top >= 0 ? kbd.pending[size_t(kbd.top)] : 0; }
 
-void clear_keys() { g_top = -1; }
+void clear_keys() { kbd.top = -1; }
 
 int push_keys(const uint16_t* keys) {
-    if (!keys) return g_top;
+    if (!keys) return kbd.top;
     size_t count = 0;
     while (keys[count]) ++count;
     for (size_t i = count; i-- > 0;)
         if (push_key(keys[i])) break;
-    return g_top;
+    return kbd.top;
 }
 
 int push_string(const char* text) {
-    if (!text) return g_top;
+    if (!text) return kbd.top;
     for (size_t i = std::strlen(text); i-- > 0;)
         if (push_key(uint8_t(text[i]))) break;
-    return g_top;
+    return kbd.top;
 }
 
 void beep() { plat::console_bell(); }

@@ -3,9 +3,17 @@
 // then the keyboard. Key codes are the character code, or scan code x 256
 // for keys without one (platform/keys.h).
 #pragma once
+#include <array>
 #include <cstdint>
 
 constexpr int kPendingKeys = 51;
+
+// The pending-key stack.
+struct KeyboardState {
+    std::array<uint16_t, kPendingKeys> pending{};
+    int top = -1;  // index of the next key to read, -1 empty
+};
+extern KeyboardState kbd;
 
 uint16_t get_key();
 // 0 pushed; 1 refused because the stack already holds kPendingKeys keys.

@@ -6,11 +6,7 @@
 
 #include "platform/launch_block.h"
 
-bool num_valid = false;
-bool num_extra = false;
-bool num_signed = false;
-bool num_k = false;
-bool num_overflow = false;
+NumberState num;
 
 namespace {
 
@@ -25,9 +21,9 @@ constexpr size_t kZeroTextSize = 8;
 constexpr size_t kTextSize = 640;
 
 void clear_style() {
-    num_extra = false;
-    num_k = false;
-    num_signed = false;
+    num.num_extra = false;
+    num.num_k = false;
+    num.num_signed = false;
 }
 
 void fill(char* out, int width) {
@@ -51,14 +47,14 @@ void get_zero_text(int cls, int print, char* out) {
 }
 
 double parse_number(const char* text, int length) {
-    num_signed = false;
-    num_k = false;
-    num_extra = false;
-    num_valid = true;
+    num.num_signed = false;
+    num.num_k = false;
+    num.num_extra = false;
+    num.num_valid = true;
     if (!text) return 0.0;
 
-    for (const char* q = text; num_valid && *q; ++q)
-        if (!in_set(*q, kDigitSign) && !in_set(*q, kFiller)) num_valid = false;
+    for (const char* q = text; num.num_valid && *q; ++q)
+        if (!in_set(*q, kDigitSign) && !in_set(*q, kFiller)) num.num_valid = false;
 
     const char* p = text;
     while (*p && !in_set(*p, kDigitSign)) ++p;
@@ -67,7 +63,7 @@ double parse_number(const char* text, int length) {
     double sign = 1.0;
     if (*p == '+' || *p == '-') {
         sign = *p == '-' ? -1.0 : 1.0;
-        num_signed = true;
+        num.num_signed = true;
         ++p;
     }
     double mantissa = 0.0, divisor = 1.0;
@@ -79,14 +75,14 @@ double parse_number(const char* text, int length) {
     }
     if (*p == 'K' || *p == 'k') {
         ++p;
-        num_k = true;
+        num.num_k = true;
         sign *= 1000.0;
     }
     long pos = long(p - text);
     while (pos < length && text[pos] == ' ') ++pos;
     if (pos < length && text[pos] != 0) {
-        num_extra = true;
-        num_valid = false;
+        num.num_extra = true;
+        num.num_valid = false;
     }
     return sign * mantissa / divisor;
 }
@@ -97,7 +93,7 @@ void format_number(double value, char* out, int width, uint8_t fmt, uint8_t ftyp
     if (width > kMaxNumberWidth) width = kMaxNumberWidth;
     // No field can show an infinity or a NaN (a division by zero upstream).
     if (!std::isfinite(value)) {
-        num_overflow = true;
+        num.num_overflow = true;
         fill(out, width);
         clear_style();
         return;
@@ -106,10 +102,10 @@ void format_number(double value, char* out, int width, uint8_t fmt, uint8_t ftyp
     int D = fmt >> 4;
     const int Z = ftype >> 4;
     int d = D;
-    const int w = num_extra ? 0 : width;
+    const int w = num.num_extra ? 0 : width;
 
     if (D > 8) {
-        if (num_k) D = D >= 11 ? D - 3 : 0;
+        if (num.num_k) D = D >= 11 ? D - 3 : 0;
         for (int i = 8; i < D; ++i) value /= 10.0;
         d = 0;
     }
@@ -129,11 +125,11 @@ void format_number(double value, char* out, int width, uint8_t fmt, uint8_t ftyp
                 text[0] = 0;
         }
     } else {
-        if (num_k && !num_signed)
+        if (num.num_k && !num.num_signed)
             std::snprintf(text, sizeof text, "%*.0fK", w - 1, value / 1000.0);
-        else if (num_signed && !num_k)
+        else if (num.num_signed && !num.num_k)
             std::snprintf(text, sizeof text, "%+*.*f", w, d, value);
-        else if (num_signed && num_k)
+        else if (num.num_signed && num.num_k)
             std::snprintf(text, sizeof text, "%+*.0fK", w - 1, value / 1000.0);
         else
             std::snprintf(text, sizeof text, "%*.*f", w, d, value);
@@ -151,18 +147,18 @@ void format_number(double value, char* out, int width, uint8_t fmt, uint8_t ftyp
 
     const size_t len = std::strlen(text);
     if (len <= size_t(width)) {
-        num_overflow = false;
+        num.num_overflow = false;
         std::memcpy(out, text, len + 1);
     } else {
-        num_overflow = true;
+        num.num_overflow = true;
         if (D >= 1 && D <= 8) {
             format_number(value, out, width, uint8_t((D - 1) * 16), ftype);
-        } else if ((D == 0 || D > 8) && !num_k && (value > 999 || value < -999)) {
-            num_k = true;
+        } else if ((D == 0 || D > 8) && !num.num_k && (value > 999 || value < -999)) {
+            num.num_k = true;
             format_number(value, out, width, fmt, ftype);
-        } else if (num_signed && len == size_t(width) + 1 && text[0] == '+') {
+        } else if (num.num_signed && len == size_t(width) + 1 && text[0] == '+') {
             std::memcpy(out, text + 1, len);
-            num_overflow = false;
+            num.num_overflow = false;
         } else {
             fill(out, width);
         }

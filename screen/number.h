@@ -7,11 +7,14 @@
 
 // Set by parse_number; num_signed and num_k may also be set by callers just
 // before format_number, which clears num_extra, num_signed and num_k.
-extern bool num_valid;     // no character outside the number alphabet, no junk after
-extern bool num_extra;     // non-blank text follows the number within the length
-extern bool num_signed;    // written with a leading + or -: format with a sign
-extern bool num_k;         // written with a trailing K: format in thousands
-extern bool num_overflow;  // the last format_number filled its field with '*'
+struct NumberState {
+    bool num_valid = false;     // no character outside the number alphabet, no junk after
+    bool num_extra = false;     // non-blank text follows the number within the length
+    bool num_signed = false;    // written with a leading + or -: format with a sign
+    bool num_k = false;         // written with a trailing K: format in thousands
+    bool num_overflow = false;  // the last format_number filled its field with '*'
+};
+extern NumberState num;
 
 // Widest field format_number serves; wider ones are formatted at this width.
 constexpr int kMaxNumberWidth = 255;

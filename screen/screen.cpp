@@ -8,9 +8,9 @@
 #include "platform/console.h"
 #include "platform/video.h"
 
+ScreenState scr;
+
 namespace {
-// The write position of the character-at-a-time operations.
-int g_write_row = 0, g_write_col = 0;
 
 constexpr long kCells = long(plat::kRows) * plat::kCols;
 
@@ -65,34 +65,34 @@ void put_centered(int row, const char* text, int colour) {
 
 void set_cursor(int row, int col) {
     plat::video_set_cursor(row, col);
-    g_write_row = row;
-    g_write_col = col;
+    scr.write_row = row;
+    scr.write_col = col;
 }
 
 void move_to(int row, int col) {
-    g_write_row = row;
-    g_write_col = col;
+    scr.write_row = row;
+    scr.write_col = col;
 }
 
 void get_pos(int& row, int& col) {
-    row = g_write_row;
-    col = g_write_col;
+    row = scr.write_row;
+    col = scr.write_col;
 }
 
 void read_cursor(int& row, int& col) {
     plat::video_get_cursor(row, col);
-    g_write_row = row;
-    g_write_col = col;
+    scr.write_row = row;
+    scr.write_col = col;
 }
 
 void put_char(int ch, int colour) {
-    put_cell(cell_of(g_write_row, g_write_col), uint8_t(ch), colour_attr(colour));
-    ++g_write_col;
+    put_cell(cell_of(scr.write_row, scr.write_col), uint8_t(ch), colour_attr(colour));
+    ++scr.write_col;
 }
 
 void put_chars(int count, int ch, int colour) {
     const uint8_t attr = colour_attr(colour);
-    const long start = cell_of(g_write_row, g_write_col);
+    const long start = cell_of(scr.write_row, scr.write_col);
     // A count is one byte wide; a negative one (a caller's short field) writes nothing.
     if (count <= 0) return;
     if (count > 255) count = 255;

@@ -10,6 +10,12 @@
 #include "screen/util.h"
 #include "screen/window.h"
 
+// The write position of the character-at-a-time operations.
+struct ScreenState {
+    int write_row = 0, write_col = 0;
+};
+extern ScreenState scr;
+
 // The attribute of a colour index (its low four bits): the launch block's
 // colour table when the block is attached, else the installation's default
 // scheme.

@@ -15,9 +15,6 @@ constexpr int kOpenAttempts = 10;
 constexpr int kNoLock = -1;     // no lock file could be had: the mark alone decides
 constexpr int kLockHeld = -2;   // another claim holds the lock
 
-// Lock handles of the files this program has claimed, by full DOS path.
-std::map<std::string, int> g_claims;
-
 char drive_of(const char* path) {
     return path[0] && path[1] == ':' ? char(to_upper_ascii(static_cast<unsigned char>(path[0])))
                                      : plat::dosfs_current_drive();
@@ -109,14 +106,14 @@ int claim_shared_file(const char* path) {
     std::string full;
     if (!plat::dos_full_path(path, full) || !plat::dos_exists(full)) return 0;
     // Already claimed here: the mark is set, as another station would see it.
-    if (g_claims.count(full)) return 0;
+    if (util.claims.count(full)) return 0;
     const int lock = take_lock(full);
     if (lock == kLockHeld) return 0;
     if (mark(full, true) != 1) {
         drop_lock(lock);
         return 0;
     }
-    if (lock >= 0) g_claims[full] = lock;
+    if (lock >= 0) util.claims[full] = lock;
     return 1;
 }
 
@@ -126,9 +123,9 @@ int release_shared_file(const char* path) {
     std::string full;
     if (!plat::dos_full_path(path, full)) return 0;
     int lock;
-    if (auto it = g_claims.find(full); it != g_claims.end()) {
+    if (auto it = util.claims.find(full); it != util.claims.end()) {
         lock = it->second;
-        g_claims.erase(it);
+        util.claims.erase(it);
     } else {
         // Not claimed here: a mark left behind may be cleared, one that a
         // running program holds may not.

@@ -11,20 +11,9 @@
 #include "platform/video.h"
 #include "screen/screen.h"
 
-bool editor_active = false;
-char report_path[kReportPathSize];
-char command_buf[kCommandBufSize];
+UtilState util;
 
 namespace {
-void (*g_cleanup)() = nullptr;
-bool g_underline = false;
-
-int (*g_save_report)(const char*) = nullptr;
-void (*g_save_addenda)() = nullptr;
-int (*g_build_path)() = nullptr;
-
-alignas(16) char g_arena[kArenaSize];
-size_t g_next = 0;
 
 // Text of a launch-block field of `width` bytes (NUL-terminated inside it,
 // or filling it).
@@ -35,20 +24,20 @@ std::string block_field(size_t offset, size_t width) {
     return std::string(p, strnlen(p, width));
 }
 
-bool path_rebuilt() { return g_build_path && g_build_path() == 0; }
+bool path_rebuilt() { return util.path_builder && util.path_builder() == 0; }
 }  // namespace
 
 // ---- ending the program ------------------------------------------------------
 
-void set_fatal_cleanup(void (*cleanup)()) { g_cleanup = cleanup; }
-void set_fatal_underline_cursor(bool on) { g_underline = on; }
+void set_fatal_cleanup(void (*cleanup)()) { util.fatal_cleanup = cleanup; }
+void set_fatal_underline_cursor(bool on) { util.underline_cursor = on; }
 
 void fatal_exit(int code, const char* message) {
     // The message may live in a buffer that the clean-up releases.
     const std::string text = message ? message : "";
-    if (g_cleanup) {
-        auto cleanup = g_cleanup;
-        g_cleanup = nullptr;
+    if (util.fatal_cleanup) {
+        auto cleanup = util.fatal_cleanup;
+        util.fatal_cleanup = nullptr;
         cleanup();
     }
     if (!text.empty()) put_text(23, 0, text.c_str(), 9);
@@ -57,7 +46,7 @@ void fatal_exit(int code, const char* message) {
         while (get_key() != 13) {
         }
     }
-    if (g_underline) set_cursor_shape(6, 7);
+    if (util.underline_cursor) set_cursor_shape(6, 7);
     plat::dos_exit(code);
 }
 
@@ -73,24 +62,24 @@ void* xmalloc(size_t size) {
 }
 
 void save_before_fatal() {
-    if (!editor_active) return;
-    if (g_save_addenda) g_save_addenda();
+    if (!util.editor_active) return;
+    if (util.addenda_saver) util.addenda_saver();
     if (path_rebuilt()) save_with_retry();
 }
 
 char* get_buf(size_t size) {
     // Even a request for nothing hands out its NUL byte.
     const size_t take = size ? size : 1;
-    if (take <= kArenaSize - g_next) {
-        char* p = g_arena + g_next;
+    if (take <= kArenaSize - util.arena_next) {
+        char* p = util.arena + util.arena_next;
         *p = 0;
-        g_next += take;
+        util.arena_next += take;
         return p;
     }
-    const size_t left = kArenaSize - g_next;
-    if (editor_active) {
-        if (path_rebuilt() && g_save_report) g_save_report(report_path);
-        if (g_save_addenda) g_save_addenda();
+    const size_t left = kArenaSize - util.arena_next;
+    if (util.editor_active) {
+        if (path_rebuilt() && util.report_saver) util.report_saver(util.report_path);
+        if (util.addenda_saver) util.addenda_saver();
     }
     char msg[96];
     std::snprintf(msg, sizeof msg, "\a\r\nBuffer allocation error.\r\nget_buf()=%zu, size=%zu\n", left, size);
@@ -99,12 +88,12 @@ char* get_buf(size_t size) {
 
 void release_buf(const void* p) {
     const auto at = reinterpret_cast<uintptr_t>(p);
-    const auto base = reinterpret_cast<uintptr_t>(g_arena);
-    if (at >= base && at < base + g_next) g_next = at - base;
+    const auto base = reinterpret_cast<uintptr_t>(util.arena);
+    if (at >= base && at < base + util.arena_next) util.arena_next = at - base;
 }
 
-void reset_bufs() { g_next = 0; }
-size_t buf_free() { return kArenaSize - g_next; }
+void reset_bufs() { util.arena_next = 0; }
+size_t buf_free() { return kArenaSize - util.arena_next; }
 
 // ---- file names ------------------------------------------------------------
 
@@ -133,13 +122,13 @@ int make_path_in(char* out, size_t size, const char* drive, const char* dir, con
 }
 
 int make_path(const char* drive, const char* dir, const char* name) {
-    return make_path_in(report_path, sizeof report_path, drive, dir, name);
+    return make_path_in(util.report_path, sizeof util.report_path, drive, dir, name);
 }
 
 int make_entry_path(int k, const char* name) {
     using namespace plat::lb;
     if (k < 0 || k >= kPathCount) {
-        report_path[0] = 0;
+        util.report_path[0] = 0;
         return 1;
     }
     const std::string drive = block_field(path_drive(k), kDriveSize);
@@ -223,18 +212,18 @@ long disk_free(int letter) {
 
 // ---- saving the report -------------------------------------------------------
 
-void set_report_saver(int (*save)(const char* path)) { g_save_report = save; }
-void set_addenda_saver(void (*save)()) { g_save_addenda = save; }
-void set_report_path_builder(int (*build)()) { g_build_path = build; }
+void set_report_saver(int (*save)(const char* path)) { util.report_saver = save; }
+void set_addenda_saver(void (*save)()) { util.addenda_saver = save; }
+void set_report_path_builder(int (*build)()) { util.path_builder = build; }
 
 int save_with_retry() {
-    if (!g_save_report) return retry_no_saver;
+    if (!util.report_saver) return retry_no_saver;
     for (;;) {
-        const int rc = g_save_report(report_path);
+        const int rc = util.report_saver(util.report_path);
         if (rc == 0) return retry_saved;
         if (rc == kSaverGaveUp) return retry_given_up;
         char msg[kReportPathSize + 40];
-        std::snprintf(msg, sizeof msg, "Error writing %s:  A=Abort/R=Retry ", report_path);
+        std::snprintf(msg, sizeof msg, "Error writing %s:  A=Abort/R=Retry ", util.report_path);
         put_text(23, 4, msg, 9);
         // On the prompt's last blank, where the answer goes.
         const int end = 4 + int(std::strlen(msg)) - 1;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <type_traits>
 
 #include "platform/launch_block.h"
@@ -23,10 +25,6 @@ void set_fatal_underline_cursor(bool on);
 // Codes: 0 normal end and hand-over, 1 launch block, file version, window
 // stack; 2 text buffer and layout; 8 memory; 255 access denied.
 [[noreturn]] void fatal_exit(int code, const char* message);
-
-// Set by kor while its key loop runs: only then do the exhaustion exits save
-// the report first.
-extern bool editor_active;
 
 // ---- memory --------------------------------------------------------------
 
@@ -56,12 +54,9 @@ size_t buf_free();
 
 // ---- program buffers -----------------------------------------------------
 
-// The full file name written by make_path, shared by every opener of files.
+// Sizes of util.report_path and util.command_buf (below).
 constexpr size_t kReportPathSize = 80;
-extern char report_path[kReportPathSize];
-// Scratch for command lines and file names (in kor also the edit buffer).
 constexpr size_t kCommandBufSize = 1000;
-extern char command_buf[kCommandBufSize];
 
 // ---- file names ------------------------------------------------------------
 
@@ -132,3 +127,31 @@ enum RetrySave { retry_saved = 0, retry_given_up = 1, retry_no_saver = 2 };
 // Saves the report on report_path; while that fails, asks
 // "Error writing %s:  A=Abort/R=Retry " and tries again unless A.
 int save_with_retry();
+
+// ---- the service layer's state ------------------------------------------------
+
+struct UtilState {
+    // Set by kor while its key loop runs: only then do the exhaustion exits
+    // save the report first.
+    bool editor_active = false;
+    // The full file name written by make_path, shared by every opener of files.
+    char report_path[kReportPathSize] = "";
+    // Scratch for command lines and file names (in kor also the edit buffer).
+    char command_buf[kCommandBufSize] = "";
+    // The program's clean-up before fatal_exit shows its message, and the
+    // underline cursor kor asks for at the end.
+    void (*fatal_cleanup)() = nullptr;
+    bool underline_cursor = false;
+    // How the program saves the report and its addenda and rebuilds the
+    // report path, for the exhaustion exits and save_with_retry.
+    int (*report_saver)(const char* path) = nullptr;
+    void (*addenda_saver)() = nullptr;
+    int (*path_builder)() = nullptr;
+    // The get_buf arena and its next free byte.
+    alignas(16) char arena[kArenaSize] = {};
+    size_t arena_next = 0;
+    // Lock handles of the library files this program has claimed, by full
+    // DOS path (open files: release_shared_file them before a reset).
+    std::map<std::string, int> claims;
+};
+extern UtilState util;

@@ -10,14 +10,9 @@
 #include "platform/video.h"
 #include "screen/screen.h"
 
-namespace {
+WindowState win;
 
-struct Slot {
-    std::array<plat::Cell, plat::kRows * plat::kCols> cells;
-    int cursor_row = 0, cursor_col = 0;
-};
-std::array<Slot, kWindowSlots> g_slots;
-int g_depth = -1;
+namespace {
 
 int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -57,8 +52,8 @@ void clear_screen(int colour) {
 }
 
 void push_window(int top, int left, int bottom, int right) {
-    if (++g_depth >= kWindowSlots) fatal_exit(1, "Window Buffer Exceeded");
-    Slot& s = g_slots[size_t(g_depth)];
+    if (++win.depth >= kWindowSlots) fatal_exit(1, "Window Buffer Exceeded");
+    WindowSlot& s = win.slots[size_t(win.depth)];
     plat::video_get_cursor(s.cursor_row, s.cursor_col);
     if (!on_screen(top, left, bottom, right)) return;
     size_t i = 0;
@@ -69,10 +64,10 @@ void push_window(int top, int left, int bottom, int right) {
 void pop_window(int top, int left, int bottom, int right) {
     // Every pop has its push; an unbalanced one is ignored rather than
     // reading a slot that holds nothing.
-    if (g_depth < 0) return;
-    Slot& s = g_slots[size_t(g_depth)];
+    if (win.depth < 0) return;
+    WindowSlot& s = win.slots[size_t(win.depth)];
     set_cursor(s.cursor_row, s.cursor_col);
-    --g_depth;
+    --win.depth;
     if (!on_screen(top, left, bottom, right)) return;
     size_t i = 0;
     for (int r = top; r <= bottom; ++r)
@@ -82,7 +77,7 @@ void pop_window(int top, int left, int bottom, int right) {
         }
 }
 
-int window_depth() { return g_depth + 1; }
+int window_depth() { return win.depth + 1; }
 
 void open_frame(int left, int top, int right, int bottom, const char* title, int colour) {
     scroll_window(left, top, right, bottom, 0, colour_attr(colour));

@@ -2,12 +2,26 @@
 // rectangles behind pop-ups, framed windows, the row-24 message and the
 // viewer of screen files (the help screens).
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/video.h"
 
 // Slots of the window stack; the push after the last one ends the program
 // with "Window Buffer Exceeded" (exit code 1).
 constexpr int kWindowSlots = 4;
+
+// The window stack: the saved cells and cursor of each pushed rectangle.
+struct WindowSlot {
+    std::array<plat::Cell, plat::kRows * plat::kCols> cells{};
+    int cursor_row = 0, cursor_col = 0;
+};
+struct WindowState {
+    std::array<WindowSlot, kWindowSlots> slots{};
+    int depth = -1;  // the slot in use on top, -1 none
+};
+extern WindowState win;
 // A page of a screen file: an 8-byte header, then 25 x 80 cells of
 // (character, colour index in the low nibble).
 constexpr size_t kScreenPageHeader = 8;

@@ -59,7 +59,7 @@ TEST_F(EditLayout, OwnTextOf1000CharactersEndsTheProgramAfterSaving) {
     EXPECT_EXIT(
         {
             install_recording_keyboard();
-            editor_active = true;
+            util.editor_active = true;
             set_addenda_saver([] { std::fprintf(stderr, "[saved]\n"); });
             INIT_TEXT(t1000.c_str());
         },

@@ -55,9 +55,8 @@ protected:
         tb = text_buffer_state{};
         alloc_field_values();
         format_defaults();
-        page_in_section = 0;
-        current_field = -1;
-        entry_field = resume_field = -1;
+        rpt = {};
+        resume_field = -1;
         snapshots().clear();
         g_script = plat::input_ops();
         plat::InputOps ops = g_script;
@@ -104,8 +103,8 @@ TEST_F(FieldScreen, TypingPastAFieldLeavesTheCellsAfterItAsThePageDrewThem) {
         zap_page(form_pages[find_page(c.letter)].fields);
         const int p = find_page(c.letter);
         current_page = p;
-        current_letter = c.letter;
-        entry_field = c.field;
+        rpt.current_letter = c.letter;
+        rpt.entry_field = c.field;
         const std::string typed = letters(c.typed);
         keys(("\"" + typed + "\" " + c.move + " PgDn").c_str());
         form_page& page = form_pages[p];

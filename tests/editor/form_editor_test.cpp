@@ -26,12 +26,9 @@ protected:
         set_report_name("JONES.KOR");
         set_field(plat::lb::path_drive(plat::lb::DATPATH), "C:");
         set_field(plat::lb::path_dir(plat::lb::DATPATH), "\\KOR\\");
-        current_letter = 'A';
-        page_in_section = 0;
-        current_field = -1;
-        entry_field = resume_field = -1;
-        resume_flag = 0;
-        resume_page = 0;
+        rpt = {};
+        rpt.current_letter = 'A';
+        resume_field = -1;
         save_on_exit = true;
         autosave_countdown = 0;
         saves = 0;
@@ -52,7 +49,7 @@ protected:
     // Shows page p and runs its field loop.
     static int run_page(int p, int menu_flag = 0) {
         current_page = p;
-        current_letter = form_pages[p].letter;
+        rpt.current_letter = form_pages[p].letter;
         draw_page(form_pages[p].texts, page(p), form_pages[p].wraps);
         return edit_page(page(p), form_pages[p].wraps, menu_flag);
     }
@@ -90,7 +87,7 @@ TEST_F(Editor, CheckBoxGroupKeys) {
         for (int b = 0; b < 3; ++b) set_field_value(page(1)[b], c.before[b] == '.' ? "" : "X");
         clear_keys();
         keys(c.script);
-        current_letter = 'B';
+        rpt.current_letter = 'B';
         const int head = 0;
         int key = get_key();
         const int r = group_key_handler(page(1), form_pages[1].wraps, head, key, group_size(page(1), 0));
@@ -122,7 +119,7 @@ TEST_F(Editor, TypedValuesMoveOnAndNumbersFormatOnlyOnEnter) {
     // B-1 field 10 is a NUMBER of 13 without decimals: Enter formats, PgDn keeps.
     char formatted[32];
     format_number(1200, formatted, 13, page(1)[10].fmt, page(1)[10].ftype);
-    entry_field = 10;
+    rpt.entry_field = 10;
     keys("\"1200\" Enter \"1200\" PgDn");
     EXPECT_EQ(run_page(1), k::PgDn);
     EXPECT_STREQ(value(1, 10), formatted);
@@ -131,7 +128,7 @@ TEST_F(Editor, TypedValuesMoveOnAndNumbersFormatOnlyOnEnter) {
     set_field(plat::lb::kZeroText, "  NIL");
     char zero[32];
     format_number(0, zero, 13, page(1)[10].fmt, page(1)[10].ftype);
-    entry_field = 10;
+    rpt.entry_field = 10;
     keys("Ctrl-Y \"abc\" Enter Ctrl-Y \" nil \" Enter PgDn");
     run_page(1);
     EXPECT_STREQ(value(1, 10), "abc");
@@ -140,7 +137,7 @@ TEST_F(Editor, TypedValuesMoveOnAndNumbersFormatOnlyOnEnter) {
 
 TEST_F(Editor, TextIsCutAtTheFieldLength) {
     // A-1-2 holds 15 characters.
-    entry_field = 1;
+    rpt.entry_field = 1;
     keys("\"ORDER-1234567890-XYZ\" PgDn");
     run_page(0);
     EXPECT_STREQ(value(0, 1), "ORDER-123456789");
@@ -198,22 +195,22 @@ TEST_F(Editor, RowMovesAndFieldLimit) {
     // H-1: the three photo columns share row 10 (fields 7, 19, 31).
     current_page = 9;
     draw_page(form_pages[9].texts, page(9), form_pages[9].wraps);
-    current_field = 31;
+    rpt.current_field = 31;
     EXPECT_EQ(next_in_row(page(9)), 7);
-    current_field = 7;
+    rpt.current_field = 7;
     EXPECT_EQ(prev_in_row(page(9)), 31);
     EXPECT_EQ(next_in_row(page(9)), 19);
-    current_field = 0;  // the page title is alone on its row
+    rpt.current_field = 0;  // the page title is alone on its row
     EXPECT_EQ(next_in_row(page(9)), 0);
     // F ends with nine undefined fields.
     draw_page(form_pages[7].texts, page(7), form_pages[7].wraps);
     EXPECT_EQ(field_limit, 26);
-    current_letter = 'F';
-    entry_field = 25;
+    rpt.current_letter = 'F';
+    rpt.entry_field = 25;
     keys("Enter Up");   // Enter on "Borrower:" reaches the question, Up returns to it
     keys("F3 Y");
     EXPECT_EQ(edit_page(page(7), form_pages[7].wraps, 0), k::F3);
-    EXPECT_EQ(current_field, 25);
+    EXPECT_EQ(rpt.current_field, 25);
 }
 
 TEST_F(Editor, PageLoopLeafsAndSavesEveryThirdEntry) {
@@ -225,7 +222,7 @@ TEST_F(Editor, PageLoopLeafsAndSavesEveryThirdEntry) {
     EXPECT_EQ(edit_form('A', 0, 0), k::F1);
     EXPECT_EQ(saves, 3);   // at the 4th, 7th and 10th entry
     EXPECT_EQ(current_page, 3);
-    EXPECT_EQ(page_in_section, 0);
+    EXPECT_EQ(rpt.page_in_section, 0);
     EXPECT_EQ(plat::screen_row(0).substr(0, 5), "D-1-1");
 }
 
@@ -233,7 +230,7 @@ TEST_F(Editor, FirstFieldUpShowsThePageAgainAtItsQuestion) {
     keys("Up F1");
     EXPECT_EQ(edit_form('A', 0, 0), k::F1);
     EXPECT_EQ(current_page, 0);
-    EXPECT_EQ(current_field, 7);   // at the question of A-1
+    EXPECT_EQ(rpt.current_field, 7);   // at the question of A-1
 }
 
 TEST_F(Editor, ZapEmptiesThePageAfterYes) {

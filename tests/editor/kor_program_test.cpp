@@ -48,7 +48,7 @@ protected:
         plat::dosfs_unmap_all();
         plat::dosfs_map_drive('C', inst.dir);
         alloc_field_values();
-        resume_flag = 0;
+        rpt = {};
         const std::string path = std::string("C:\\DATA\\") + name;
         const ReportOpen r = open_report(path.c_str());
         return r.load == load_ok && r.checksum_ok && (r.position || !with_position);
@@ -418,7 +418,7 @@ protected:
         format_defaults();
     }
     void TearDown() override {
-        set_free_space_probe(nullptr);
+        rpt = {};
         free_field_values();
         ScreenTest::TearDown();
     }

@@ -77,10 +77,10 @@ TEST_F(Tool, WritesTheReportTheDescriptionGives) {
     EXPECT_EQ(value("F-1-10"), "12 typed");
     EXPECT_EQ(value("B-1-1"), "X");
     EXPECT_EQ(value("A-1-2"), "");
-    EXPECT_EQ(running_checksum % 255, loaded_header[127]);
-    EXPECT_EQ(loaded_header[12] | loaded_header[13] << 8, 513);
-    EXPECT_EQ(loaded_header[14], 2);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded_header + 18), 3),
+    EXPECT_EQ(rpt.running_checksum % 255, rpt.loaded_header[127]);
+    EXPECT_EQ(rpt.loaded_header[12] | rpt.loaded_header[13] << 8, 513);
+    EXPECT_EQ(rpt.loaded_header[14], 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rpt.loaded_header + 18), 3),
               std::string("D\x01\x00", 3));
 }
 
@@ -143,17 +143,17 @@ TEST_F(Tool, ShippedDataFiles) {
 
     fs::copy_file(source_dir() + "/data/KOR_MAP.FMI", root + "/KOR_MAP.FMI");
     char before[16];
-    std::strcpy(before, release_version);
-    std::strcpy(release_version, "1.63.??");
+    std::strcpy(before, prod.release_version);
+    std::strcpy(prod.release_version, "1.63.??");
     read_product_info();
-    EXPECT_STRNE(release_version, "1.63.??");
-    std::strcpy(release_version, before);
+    EXPECT_STRNE(prod.release_version, "1.63.??");
+    std::strcpy(prod.release_version, before);
 
     const std::string data = bin_dir() + "/../data";
     plat::dosfs_map_drive('D', data);
     ASSERT_EQ(load_report("D:\\DEMO.KOR"), load_ok);
-    EXPECT_EQ(running_checksum % 255, loaded_header[127]);
-    EXPECT_EQ(loaded_header[18], 'A');
+    EXPECT_EQ(rpt.running_checksum % 255, rpt.loaded_header[127]);
+    EXPECT_EQ(rpt.loaded_header[18], 'A');
     for (int p = 0; p < kPageCount; ++p) {
         int filled = 0;
         for (const form_field* f = form_pages[p].fields; !is_list_end(*f); ++f)
@@ -161,7 +161,7 @@ TEST_F(Tool, ShippedDataFiles) {
         EXPECT_GT(filled, 0) << "page " << p << " of DEMO.KOR is empty";
     }
     ASSERT_EQ(load_report("D:\\DEFAULTS.KOR"), load_ok);
-    EXPECT_EQ(running_checksum % 255, loaded_header[127]);
+    EXPECT_EQ(rpt.running_checksum % 255, rpt.loaded_header[127]);
     EXPECT_FALSE(value("G-1-12").empty());
 }
 

@@ -20,10 +20,10 @@ class ProductInfo : public test_support::TempDrive {
 protected:
     void SetUp() override {
         TempDrive::SetUp();
-        std::strcpy(release_version, "1.63.??");
+        std::strcpy(prod.release_version, "1.63.??");
     }
     void TearDown() override {
-        std::strcpy(release_version, "1.63.??");
+        std::strcpy(prod.release_version, "1.63.??");
         TempDrive::TearDown();
     }
 };
@@ -60,16 +60,16 @@ TEST_F(ProductInfo, TheEighthLineAfterTheFormatIsTheReleaseVersion) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::strcpy(release_version, "1.63.??");
+        std::strcpy(prod.release_version, "1.63.??");
         put("KOR_MAP.FMI", c.file);
         read_product_info();
-        EXPECT_STREQ(release_version, c.version);
+        EXPECT_STREQ(prod.release_version, c.version);
     }
 }
 
 TEST_F(ProductInfo, NamedAfterTheFormCodeOfTheLaunchBlock) {
     read_product_info();  // no file
-    EXPECT_STREQ(release_version, "1.63.??");
+    EXPECT_STREQ(prod.release_version, "1.63.??");
 
     std::string err;
     const std::string path = plat::launch_block_create("/tmp", err);
@@ -85,7 +85,7 @@ TEST_F(ProductInfo, NamedAfterTheFormCodeOfTheLaunchBlock) {
     put("KOR_MAP.FMI", "\x1a" "1\n" + lines(7, "9.99\n"));
     put("ABC_MAP.FMI", "\x1a" "1\n" + lines(7, "3.01\n"));
     read_product_info();
-    EXPECT_STREQ(release_version, "3.01");
+    EXPECT_STREQ(prod.release_version, "3.01");
 
     launch_detach();
     ::unsetenv("TARV_BLOCK");

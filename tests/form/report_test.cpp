@@ -57,19 +57,11 @@ protected:
         plat::headless_start({});
         plat::headless_throw_on_exhaustion(true);
         alloc_field_values();
+        rpt = {};
         new_report();
-        current_letter = 0;
-        page_in_section = 0;
-        current_field = -1;
-        resume_flag = 0;
-        resume_letter = -1;
-        resume_page = 0;
-        entry_field = -1;
-        client_number = appraiser_number = rappr_number = 0;
-        report_stateline[0] = 0;
     }
     void TearDown() override {
-        set_free_space_probe(nullptr);
+        rpt = {};
         free_field_values();
         launch_detach();
         ::unsetenv("TARV_BLOCK");
@@ -129,16 +121,16 @@ protected:
 TEST_F(ReportFile, RoundTripKeepsValuesPositionNumbersAndCarriedHeader) {
     fill('N');
     const auto saved = values();
-    current_letter = 'C';
-    page_in_section = 0;
-    current_field = 3;
-    client_number = 7;
-    appraiser_number = 300;
-    rappr_number = 65535;
-    std::strcpy(report_stateline, "K~A1~0101");
-    std::memcpy(loaded_header + 108, "CARRIED TEXT", 13);
-    loaded_header[125] = 0x34;
-    loaded_header[126] = 0x12;
+    rpt.current_letter = 'C';
+    rpt.page_in_section = 0;
+    rpt.current_field = 3;
+    rpt.client_number = 7;
+    rpt.appraiser_number = 300;
+    rpt.rappr_number = 65535;
+    std::strcpy(rpt.report_stateline, "K~A1~0101");
+    std::memcpy(rpt.loaded_header + 108, "CARRIED TEXT", 13);
+    rpt.loaded_header[125] = 0x34;
+    rpt.loaded_header[126] = 0x12;
 
     ASSERT_EQ(save_report(kReport), save_ok);
     EXPECT_EQ(plat::screen_row(24), std::string(80, ' '));  // the shell shows what it likes
@@ -153,29 +145,29 @@ TEST_F(ReportFile, RoundTripKeepsValuesPositionNumbersAndCarriedHeader) {
     EXPECT_EQ(b[128], '\x1a');
 
     alloc_field_values();
-    client_number = appraiser_number = rappr_number = 0;
+    rpt.client_number = rpt.appraiser_number = rpt.rappr_number = 0;
     const ReportOpen r = open_report(kReport);
     ASSERT_EQ(r.load, load_ok);
     EXPECT_TRUE(r.checksum_ok);
     EXPECT_TRUE(r.position);
     EXPECT_EQ(report_open_message(r, kReport), "");
     EXPECT_EQ(values(), saved);
-    EXPECT_EQ(running_checksum % 255, uint8_t(b[127]));
-    EXPECT_EQ(client_number, 7);
-    EXPECT_EQ(appraiser_number, 300);
-    EXPECT_EQ(rappr_number, 65535);
-    EXPECT_EQ(resume_flag, 1);
-    EXPECT_EQ(resume_letter, 'C');
-    EXPECT_EQ(resume_page, 0);
-    EXPECT_EQ(entry_field, 3);
+    EXPECT_EQ(rpt.running_checksum % 255, uint8_t(b[127]));
+    EXPECT_EQ(rpt.client_number, 7);
+    EXPECT_EQ(rpt.appraiser_number, 300);
+    EXPECT_EQ(rpt.rappr_number, 65535);
+    EXPECT_EQ(rpt.resume_flag, 1);
+    EXPECT_EQ(rpt.resume_letter, 'C');
+    EXPECT_EQ(rpt.resume_page, 0);
+    EXPECT_EQ(rpt.entry_field, 3);
     char stateline[80];
     header_stateline(stateline, sizeof stateline);
     EXPECT_STREQ(stateline, "K~A1~0101");
 
     // A program that does not know the position (the print program) saves
     // the loaded one again; kor's empty stateline clears the old one.
-    current_letter = 0;
-    report_stateline[0] = 0;
+    rpt.current_letter = 0;
+    rpt.report_stateline[0] = 0;
     ASSERT_EQ(save_report(kReport), save_ok);
     const Bytes again = file();
     EXPECT_EQ(again.substr(18, 3), Bytes("C\x00\x03", 3));
@@ -185,9 +177,9 @@ TEST_F(ReportFile, RoundTripKeepsValuesPositionNumbersAndCarriedHeader) {
 
 TEST_F(ReportFile, OneChangedValueByteBreaksTheChecksum) {
     fill('N');
-    current_letter = 'B';
-    current_field = 2;
-    client_number = 9;
+    rpt.current_letter = 'B';
+    rpt.current_field = 2;
+    rpt.client_number = 9;
     ASSERT_EQ(save_report(kReport), save_ok);
     Bytes b = file();
     b[129] = 'M';  // first byte of the first value
@@ -197,9 +189,9 @@ TEST_F(ReportFile, OneChangedValueByteBreaksTheChecksum) {
     EXPECT_FALSE(r.checksum_ok);
     EXPECT_FALSE(r.position);
     EXPECT_EQ(field_by_number(0)->value[0], 'M');
-    EXPECT_NE(running_checksum % 255, uint8_t(b[127]));
-    EXPECT_EQ(resume_flag, 0);
-    EXPECT_EQ(client_number, 0);
+    EXPECT_NE(rpt.running_checksum % 255, uint8_t(b[127]));
+    EXPECT_EQ(rpt.resume_flag, 0);
+    EXPECT_EQ(rpt.client_number, 0);
 }
 
 TEST_F(ReportFile, ChecksumAddsSignedRemaindersAndStoresModulo255) {
@@ -219,12 +211,12 @@ TEST_F(ReportFile, ChecksumAddsSignedRemaindersAndStoresModulo255) {
     set_zero_text("");
     new_report();
     set_field_value(*field_by_number(0), "\xff");
-    current_letter = 'A';
-    current_field = 0;
+    rpt.current_letter = 'A';
+    rpt.current_field = 0;
     ASSERT_EQ(save_report(kReport), save_ok);
     EXPECT_EQ(file()[127], '\0');
     ASSERT_TRUE(open_report(kReport).checksum_ok);
-    EXPECT_EQ(resume_flag, 1);
+    EXPECT_EQ(rpt.resume_flag, 1);
 }
 
 TEST_F(ReportFile, VersionFourConvertsWithTheNewFieldsEmpty) {
@@ -252,7 +244,7 @@ TEST_F(ReportFile, VersionFourConvertsWithTheNewFieldsEmpty) {
         const bool is_new = std::find(fresh.begin(), fresh.end(), n) != fresh.end();
         EXPECT_EQ(field_by_number(n)->value, is_new ? std::string() : value_for(n, 'V')) << n;
     }
-    current_letter = 'A';
+    rpt.current_letter = 'A';
     ASSERT_EQ(save_report(kReport), save_ok);
     const Bytes b = file();
     EXPECT_EQ(b[6], '\x05');
@@ -297,7 +289,7 @@ TEST_F(ReportFile, MissingShortOrForeignFilesStartANewReportSilently) {
         fs::remove(host());
         if (c.file) put(c.bytes);
         fill('Z');
-        resume_flag = 0;
+        rpt.resume_flag = 0;
         const ReportOpen r = open_report(kReport);
         EXPECT_EQ(r.load, c.load);
         EXPECT_TRUE(report_starts_new(r.load));
@@ -307,8 +299,8 @@ TEST_F(ReportFile, MissingShortOrForeignFilesStartANewReportSilently) {
                 EXPECT_STREQ(field_by_number(n)->value, "") << n;
             }
         }
-        EXPECT_EQ(resume_flag, 0);
-        EXPECT_EQ(Bytes(reinterpret_cast<char*>(loaded_header), 8), Bytes("KOR:\0\0\x05\0", 8));
+        EXPECT_EQ(rpt.resume_flag, 0);
+        EXPECT_EQ(Bytes(reinterpret_cast<char*>(rpt.loaded_header), 8), Bytes("KOR:\0\0\x05\0", 8));
         EXPECT_FALSE(fs::exists(host("JONES.KO$")));
         // The new report replaces the file without copying it aside.
         ASSERT_EQ(save_report(kReport), save_ok);
@@ -328,7 +320,7 @@ TEST_F(ReportFile, ValuesAreReadWithinTheirLength) {
     EXPECT_STREQ(field_by_number(2)->value, "next");
     EXPECT_STREQ(field_by_number(242)->value, "last");
     // Every byte read counts, so the file's own checksum still matches.
-    EXPECT_EQ(running_checksum % 255, uint8_t(b[127]));
+    EXPECT_EQ(rpt.running_checksum % 255, uint8_t(b[127]));
 }
 
 TEST_F(ReportFile, EmptyReportSizeFollowsTheZeroText) {
@@ -368,24 +360,24 @@ TEST_F(ReportFile, SavedPositionCountsOnlyWhenPageAndFieldExist) {
         b[19] = char(c.page);
         b[20] = char(c.field);
         put(b);
-        resume_flag = 0;
-        entry_field = -1;
+        rpt.resume_flag = 0;
+        rpt.entry_field = -1;
         const ReportOpen r = open_report(kReport);
         ASSERT_TRUE(r.checksum_ok);
         EXPECT_EQ(r.position, c.accepted);
-        EXPECT_EQ(resume_flag, c.accepted ? 1 : 0);
+        EXPECT_EQ(rpt.resume_flag, c.accepted ? 1 : 0);
         if (c.accepted) {
-            EXPECT_EQ(resume_letter, c.letter);
-            EXPECT_EQ(resume_page, c.page);
-            EXPECT_EQ(entry_field, int(int8_t(c.field)));
+            EXPECT_EQ(rpt.resume_letter, c.letter);
+            EXPECT_EQ(rpt.resume_page, c.page);
+            EXPECT_EQ(rpt.entry_field, int(int8_t(c.field)));
         }
     }
 }
 
 TEST_F(ReportFile, StatelineIsReadAndWrittenWithinItsBytes) {
-    report_stateline[0] = 0;
-    std::memset(report_stateline, 'S', 75);  // too long to be stored
-    report_stateline[75] = 0;
+    rpt.report_stateline[0] = 0;
+    std::memset(rpt.report_stateline, 'S', 75);  // too long to be stored
+    rpt.report_stateline[75] = 0;
     ASSERT_EQ(save_report(kReport), save_ok);
     Bytes b = file();
     EXPECT_EQ(b.substr(33, 75), Bytes(75, '\0'));
@@ -403,8 +395,8 @@ TEST_F(ReportFile, StatelineIsReadAndWrittenWithinItsBytes) {
 TEST_F(ReportFile, DamagedReportKeepsWhatWasReadAndGoesAsideBeforeTheSave) {
     fill('N');
     const auto saved = values();
-    current_letter = 'C';
-    current_field = 1;
+    rpt.current_letter = 'C';
+    rpt.current_field = 1;
     ASSERT_EQ(save_report(kReport), save_ok);
     const Bytes whole = file();
     const int cut_field = 30;
@@ -427,7 +419,7 @@ TEST_F(ReportFile, DamagedReportKeepsWhatWasReadAndGoesAsideBeforeTheSave) {
         fs::remove(host("JONES.KO$"));
         put(c.bytes);
         fill('Z');
-        resume_flag = 0;
+        rpt.resume_flag = 0;
         const ReportOpen r = open_report(kReport);
         ASSERT_EQ(r.load, load_damaged);
         EXPECT_TRUE(report_was_read(r.load));
@@ -435,7 +427,7 @@ TEST_F(ReportFile, DamagedReportKeepsWhatWasReadAndGoesAsideBeforeTheSave) {
         EXPECT_EQ(report_open_message(r, kReport),
                   "Damaged report: the values read are kept; the file is copied to JONES.KO$");
         EXPECT_EQ(plat::screen_row(23), std::string(80, ' '));  // no key is waited for
-        EXPECT_EQ(resume_flag, 0);
+        EXPECT_EQ(rpt.resume_flag, 0);
         const auto now = values();
         for (int n = 0; n < kFieldCount; ++n) {
             std::string want;

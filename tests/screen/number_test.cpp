@@ -40,10 +40,10 @@ TEST_F(Numbers, ParseReadsTheWayTheNumberWasWritten) {
     for (const Case& c : cases) {
         const double v = parse_number(c.text, c.length);
         EXPECT_DOUBLE_EQ(v, c.value) << c.text;
-        EXPECT_EQ(num_valid, c.flags.valid) << c.text;
-        EXPECT_EQ(num_extra, c.flags.extra) << c.text;
-        EXPECT_EQ(num_signed, c.flags.sign) << c.text;
-        EXPECT_EQ(num_k, c.flags.k) << c.text;
+        EXPECT_EQ(num.num_valid, c.flags.valid) << c.text;
+        EXPECT_EQ(num.num_extra, c.flags.extra) << c.text;
+        EXPECT_EQ(num.num_signed, c.flags.sign) << c.text;
+        EXPECT_EQ(num.num_k, c.flags.k) << c.text;
     }
 }
 
@@ -82,16 +82,16 @@ TEST_F(Numbers, FormatFitsTheFieldThroughItsFallbacks) {
     };
     for (const Case& c : cases) {
         set_field(plat::lb::kZeroText, c.zero);
-        num_signed = c.sign;
-        num_k = c.k;
-        num_extra = c.extra;
+        num.num_signed = c.sign;
+        num.num_k = c.k;
+        num.num_extra = c.extra;
         char out[kMaxNumberWidth + 1];
         std::memset(out, 'Q', sizeof out);
         format_number(c.value, out, c.width, uint8_t(c.decimals << 4), 0x05);
         EXPECT_STREQ(out, c.want) << c.value << " width " << c.width << " D " << c.decimals;
-        EXPECT_EQ(num_overflow, c.overflow) << c.value << " width " << c.width;
+        EXPECT_EQ(num.num_overflow, c.overflow) << c.value << " width " << c.width;
         // Each formatting uses up the style it was given.
-        EXPECT_FALSE(num_signed || num_k || num_extra) << c.value;
+        EXPECT_FALSE(num.num_signed || num.num_k || num.num_extra) << c.value;
     }
 }
 

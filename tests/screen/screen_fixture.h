@@ -78,9 +78,12 @@ protected:
         plat::deferred_clear();
         plat::headless_start({});
         plat::headless_throw_on_exhaustion(true);
-        clear_keys();
-        reset_bufs();
-        editor_active = false;
+        // The screen library's state, as at program start.
+        util = {};
+        kbd = {};
+        scr = {};
+        win = {};
+        num = {};
         seen_rows().clear();
     }
 

@@ -88,7 +88,7 @@ TEST_F(Util, ArenaExhaustionSavesOnlyWhileTheEditorRuns) {
             {
                 install_recording_keyboard();
                 set_fatal_cleanup(print_saves);
-                editor_active = active;
+                util.editor_active = active;
                 get_buf(100);
             },
             ::testing::ExitedWithCode(8), active ? "saves 1 addenda 1" : "saves 0 addenda 0");
@@ -121,7 +121,7 @@ TEST_F(Util, HeapExhaustionEndsWithCode8AfterSavingInTheEditor) {
         {
             install_recording_keyboard();
             set_fatal_cleanup(print_saves);
-            editor_active = true;
+            util.editor_active = true;
             xmalloc(SIZE_MAX / 2);
         },
         ::testing::ExitedWithCode(8), "saves 1 addenda 1.*\n.*row23 .*Memory allocation error\\.  malloc\\(\\)=0, size=");
@@ -162,23 +162,23 @@ TEST_F(Util, MakePathResolvesTheLaunchBlockEntry) {
             ASSERT_TRUE(plat::dosfs_chdir(c.cwd));
         }
         EXPECT_EQ(make_path(c.drive, c.dir, "JONES.KOR"), 0) << c.want;
-        EXPECT_STREQ(report_path, c.want);
+        EXPECT_STREQ(util.report_path, c.want);
     }
     plat::dosfs_chdir("C:\\");
 
     set_field(lb::path_drive(lb::DATPATH), "0:");
     set_field(lb::path_dir(lb::DATPATH), "\\KOR\\DATA\\");
     EXPECT_EQ(make_entry_path(lb::DATPATH, "X.KOR"), 0);
-    EXPECT_STREQ(report_path, "C:\\KOR\\DATA\\X.KOR");
+    EXPECT_STREQ(util.report_path, "C:\\KOR\\DATA\\X.KOR");
     EXPECT_EQ(make_entry_path(11, "X.KOR"), 1);
 }
 
 TEST_F(Util, MakePathRefusesANameThatDoesNotFit) {
     const std::string dir = "\\" + std::string(70, 'D') + "\\";
     EXPECT_EQ(make_path("C:", dir.c_str(), "X.KOR"), 0);   // 2 + 72 + 5 = 79
-    EXPECT_EQ(std::strlen(report_path), 79u);
+    EXPECT_EQ(std::strlen(util.report_path), 79u);
     EXPECT_EQ(make_path("C:", dir.c_str(), "XY.KOR"), 1);
-    EXPECT_STREQ(report_path, "");
+    EXPECT_STREQ(util.report_path, "");
     char small[8];
     EXPECT_EQ(make_path_in(small, sizeof small, "C:", "\\", "ABCD"), 0);
     EXPECT_STREQ(small, "C:\\ABCD");
@@ -332,7 +332,7 @@ TEST_F(Shared, AClaimInProgressElsewhereOnThisHostWins) {
 std::vector<int> g_results;
 int g_calls = 0;
 int scripted_save(const char* path) {
-    EXPECT_STREQ(path, report_path);
+    EXPECT_STREQ(path, util.report_path);
     const int rc = g_results[size_t(g_calls)];
     ++g_calls;
     return rc;

@@ -112,13 +112,13 @@ bool store_field(form_field& f, const Setting& s, std::string& error) {
     std::string text = s.value;
     if ((type == NUMBER || type == COMPUTED) && !s.quoted && !text.empty()) {
         const double v = parse_number(text.c_str(), f.len);
-        if (!num_valid) {
+        if (!num.num_valid) {
             error = "'" + text + "' is not a number";
             return false;
         }
         std::vector<char> out(size_t(f.len) + 1);
         format_number(v, out.data(), f.len, f.fmt, f.ftype);
-        if (num_overflow) {
+        if (num.num_overflow) {
             error = "'" + text + "' does not fit in " + std::to_string(f.len) + " characters";
             return false;
         }
@@ -148,8 +148,8 @@ bool apply(const std::vector<Setting>& settings, const std::string& path, std::s
                 error = where + "a number 0-65535 is needed";
                 return false;
             }
-            (s.key == "client" ? client_number : s.key == "appraiser" ? appraiser_number
-                                                                      : rappr_number) = v;
+            (s.key == "client" ? rpt.client_number : s.key == "appraiser" ? rpt.appraiser_number
+                                                                      : rpt.rappr_number) = v;
             continue;
         }
         if (s.key == "position") {
@@ -158,9 +158,9 @@ bool apply(const std::vector<Setting>& settings, const std::string& path, std::s
                 error = where + "'" + s.value + "' is no field id";
                 return false;
             }
-            current_letter = form_pages[page].letter;
-            page_in_section = page_in_section_of(page);
-            current_field = field;
+            rpt.current_letter = form_pages[page].letter;
+            rpt.page_in_section = page_in_section_of(page);
+            rpt.current_field = field;
             continue;
         }
         const int number = field_id_to_number(s.key.c_str());
@@ -210,22 +210,22 @@ int main(int argc, char** argv) {
 
     alloc_field_values();
     if (argc == 4) {
-        const fs::path frm = fs::absolute(argv[3], ec);
-        const std::string frm_name = frm.filename().string();
-        if (ec || !fs::is_regular_file(frm) ||
+        const fs::path frm_path = fs::absolute(argv[3], ec);
+        const std::string frm_name = frm_path.filename().string();
+        if (ec || !fs::is_regular_file(frm_path) ||
             (str_icmp(frm_name.c_str(), "KOR.FRM") != 0 &&
              str_icmp(frm_name.c_str(), "CUSTOM.FRM") != 0)) {
             std::fprintf(stderr, "mkreport: %s: a KOR.FRM or CUSTOM.FRM file is needed\n",
                          argv[3]);
             return 2;
         }
-        plat::dosfs_map_drive('D', frm.parent_path().string());
+        plat::dosfs_map_drive('D', frm_path.parent_path().string());
         plat::dosfs_set_current_drive('D');
         load_form_file();
         plat::dosfs_set_current_drive('C');
     }
     new_report();
-    current_letter = 0;  // no position unless the description gives one
+    rpt.current_letter = 0;  // no position unless the description gives one
     std::vector<Setting> settings;
     std::string error;
     if (!parse_settings(description, settings, error) || !apply(settings, description, error)) {
