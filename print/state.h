@@ -1,0 +1,67 @@
+// The print state of pkor (`st`) and its printer slot table: what the
+// stateline carries, what the menus show and what a job runs with. Each is
+// one record, reset in one statement (st = PrintState{}).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct PrintState {
+    // Settings; lower case means locked (the menus may not change them).
+    char stage_f = 'F';   // F final, D draft
+    char copies_f = 'N';  // N the default copies may change, L locked
+    char queue_f = 'F';   // N queuing on, F off
+    char order_f = 'N';   // N NORM, I INV, A ALT
+    char spawn_f = 'F';   // N W/Z run as a child, F they hand over
+    char copies_key = '1';
+    int menu = 1;         // 1 main, 2 single page, 3 configuration
+
+    bool debug_mode = false;
+    bool pak_trace = false;
+    bool test_mark5 = false;  // Alt-5: read by nothing
+    bool test_mark6 = false;  // Alt-6: "X" on the information line
+
+    // The start state of p_init().
+    int spage_index = 0;
+    bool config_check = true;
+    bool infinite_copies = false;
+    bool resuming = false;
+    std::string output_file;
+    uint8_t d_block = 0xFF, d_command = 0xFF;
+    int status_row1 = 14, status_row2 = 15;
+    char saved_order = 'N';   // the configured order, restored after each job
+    int current_printer = 1;  // slot 1-5
+    char selected_item = 'A';
+
+    // From the report and the launch block.
+    long report_filesize = -1, reportaw_filesize = -1;
+    int top_lines = 0, left_margin = 0;
+    std::string report_base;  // the report name without its extension
+};
+extern PrintState st;
+
+// The stage, queue, order and spawn settings and the copies lock back to
+// their unlocked forms (debug mode does this).
+void unlock_settings();
+
+// One printer slot of the configuration file.
+struct PrinterSlot {
+    int record = 0;  // record number in the file, 0 unused
+    int feed = 0;
+    int paper = 0;
+    int kind = 0;
+    std::string name, device;
+};
+
+struct PrinterTables {
+    std::array<PrinterSlot, 6> pconfig{};  // entries 1-5
+    int count = 0;                          // slots before the first unused one
+    int kind_count = 0;                     // names of printer kinds: the first modifier mask
+    int feed_count = 0;                     // names of feeds: the second modifier mask
+};
+extern PrinterTables printers;
+
+// The value read_pak_title gives when no printer has a PAK's first paper.
+constexpr int kNoPrinterMatch = 0xFC7A;
+// The first slot (1 .. count) whose paper is `paper`, else kNoPrinterMatch.
+int printer_for_paper(int paper);
