@@ -1,5 +1,7 @@
 #include "platform/config.h"
 
+#include <algorithm>
+
 #include <ini.h>
 #include <sys/stat.h>
 
@@ -118,6 +120,31 @@ int on_entry(void* user, const char* section, const char* name, const char* valu
     if (sec == "debug") {
         if (key == "run_log") {
             c.run_log = val.empty() ? "" : absolute_from(L->base, val);
+            return 1;
+        }
+        if (key == "debug_mode") {
+            uint8_t b;
+            if (!parse_byte(val.c_str(), b) || b > 1) return fail("debug_mode must be 0 or 1");
+            c.debug_mode = b != 0;
+            return 1;
+        }
+        if (key == "debug_letters") {
+            // Three letters typed after the code FEh or FFh.
+            if (val.size() != 3 || !std::all_of(val.begin(), val.end(), [](char ch) {
+                    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+                }))
+                return fail("debug_letters must be three letters");
+            c.debug_letters = upper(val);
+            return 1;
+        }
+        if (key == "debug_variable" || key == "debug_stateline_variable") {
+            if (val.empty() || val.size() > 32 ||
+                !std::all_of(val.begin(), val.end(), [](char ch) {
+                    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                           (ch >= '0' && ch <= '9') || ch == '_';
+                }))
+                return fail(key + " must be an environment variable name");
+            (key == "debug_variable" ? c.debug_variable : c.debug_stateline_variable) = val;
             return 1;
         }
         return fail("unknown debug setting \"" + key + "\"");

@@ -11,7 +11,9 @@
 //                overflow_to_addendum, auto_import
 //   [devices]    PRN = file:C:\OUT\PRN.TXT | pipe:lp -d QUEUE -o raw |
 //                node:/dev/usb/lp0 | console | null
-//   [debug]      run_log = <host file>
+//   [debug]      run_log = <host file>; debug_mode = 0|1 (pkor's debug mode may be
+//                switched on), debug_letters, debug_variable,
+//                debug_stateline_variable
 #pragma once
 #include <array>
 #include <cstdint>
@@ -39,6 +41,14 @@ struct Config {
     std::string zero_screen, zero_print;        // zero_text class 0 (each up to 7 chars)
 
     std::string run_log;                        // host path, empty = off
+
+    // pkor's debug mode: whether it may be switched on at all, the three
+    // letters typed after the code FEh or FFh, and the environment variables
+    // that switch it on when the menus start and after a stateline is read.
+    bool debug_mode = false;
+    std::string debug_letters = "DBG";
+    std::string debug_variable = "PKDEBUG";
+    std::string debug_stateline_variable = "PKDBGSL";
 };
 
 // The default colour scheme (colour index -> attribute byte).

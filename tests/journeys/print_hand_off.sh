@@ -10,7 +10,7 @@ wait_for "A-1-1"
 keys F1
 wait_for "Please Make a Selection"
 keys M-p
-wait_for "KORVALE Print"
+wait_for "MAIN PRINT-MENU"
 keys F3
 wait_for "A-1-1"
 screen | grep -q "SMITH" || fail "kor came back on another report"

@@ -152,8 +152,9 @@ TEST(HandOff, KorLeavesForTheFileSelectorOrThePrintProgram) {
         EXPECT_EQ(run("kor", {"JONES.KOR"}, "F1 Alt-P", b.path).code, 0);
         EXPECT_EQ(b.command(lb::kNextCommand), "C:\\BIN\\PKOR JONES.KOR");
         EXPECT_EQ(b.command(lb::kReturnCommand), "C:\\BIN\\KOR JONES.KOR");
-        // pkor keeps the return command and hands it back as the next one.
-        EXPECT_EQ(run("pkor", {"JONES.KOR"}, "F3", b.path).code, 0);
+        // pkor keeps the return command and hands it back as the next one
+        // (here after the warning that the report is not there).
+        EXPECT_EQ(run("pkor", {"JONES.KOR"}, "Enter", b.path).code, 0);
         EXPECT_EQ(b.command(lb::kNextCommand), "C:\\BIN\\KOR JONES.KOR");
         EXPECT_EQ(b.p[lb::kModuleCode], kKorModuleCode);
     }

@@ -219,7 +219,15 @@ std::string ini_text(const InstallContext& ctx) {
          "[debug]\n"
          "; Host file that gets one line per program run (command, exit code,\n"
          "; next command, return command); empty: none.\n"
-         "run_log =\n";
+         "run_log =\n"
+         "; 1: the print program's debug mode may be switched on (it unlocks\n"
+         "; every locked print setting): by the code FEh or FFh and the three\n"
+         "; debug_letters, or when the menus start with debug_variable set in the\n"
+         "; environment, or after a stateline with debug_stateline_variable set.\n"
+         "debug_mode = 0\n"
+         "debug_letters = DBG\n"
+         "debug_variable = PKDEBUG\n"
+         "debug_stateline_variable = PKDBGSL\n";
     return t;
 }
 
@@ -243,6 +251,8 @@ const std::vector<ShippedFile>& shipped_files() {
         {"FORM.HLP", "FORM.HLP"},
         {"DEMO.KOR", "DATA/DEMO.KOR"},
         {"DEFAULTS.KOR", "DEFAULT/DEFAULTS.KOR"},
+        {"KOR-A.PAK", "PAK/KOR-A.PAK"},
+        {"TARV.PCD", "PAK/TARV.PCD"},
     };
     return files;
 }

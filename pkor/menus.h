@@ -1,0 +1,25 @@
+// The print menus: items A to I built from the PAK files of PAKPATH, and
+// (until the menus are built) the screen that shows what was found.
+#pragma once
+#include <array>
+#include <string>
+
+struct MenuItem {
+    bool available = false;
+    std::string title;      // the PAK's title line
+    std::string pak_path;   // empty for a single-page menu of another item
+    int printer = 0;        // slot of the first page's paper, kNoPrinterMatch or kSinglePageItem
+};
+constexpr int kSinglePageItem = 0xFC7B;
+
+struct PrintMenus {
+    std::array<MenuItem, 9> items{};   // A-I
+};
+extern PrintMenus menus;
+
+// p_init's last step: the items from the PAK files (item A must have one).
+void build_menu_items();
+
+// The menus, with the program's arguments. Returns when the user leaves
+// (F3 or Esc and yes to the stop question).
+void print_menus(int argc, char** argv);
