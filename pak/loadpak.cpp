@@ -57,10 +57,7 @@ bool read_block(PakReader& r, PakError& err, PakBlock& b) {
     }
 }
 
-}  // namespace
-
-int loadpak(const char* path, PakError& err) {
-    pak = PakTable{};
+int read_pak(const char* path, PakError& err) {
     err = PakError{};
     PakReader r;
     if (!pak_open(r, path)) {
@@ -91,6 +88,16 @@ int loadpak(const char* path, PakError& err) {
     closefile(r);
     err.warning = r.warning;
     return set_pakorder(err);
+}
+
+}  // namespace
+
+int loadpak(const char* path, PakError& err) {
+    pak = PakTable{};
+    // A file that fails leaves no part of itself behind.
+    if (read_pak(path, err) == 0) return 0;
+    pak = PakTable{};
+    return 1;
 }
 
 int set_pakorder(PakError& err) {

@@ -91,7 +91,11 @@ TEST_F(LoadPak, BadFilesNameTheErrorAndItsLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        EXPECT_EQ(load(kHead + block("Loaded before")), "");
         EXPECT_EQ(load(c.text), c.want);
+        // Nothing of the failed file, nor of the one before, stays.
+        EXPECT_EQ(pak.count, 0);
+        EXPECT_EQ(pak.blocks[0].title, "");
     }
 }
 
