@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 
@@ -58,19 +57,25 @@ const char* critical_error_name(int code) {
 
 ExtendedError extended_error_of(const plat::CriticalError& err) {
     ExtendedError e;
-    e.extended = unsigned(err.extended);
-    switch (err.extended) {
-    case plat::dos_write_protected:
+    // After a critical error DOS reports extended error 19 + its code.
+    const int low = err.code & 0xFF;
+    e.extended = low <= 12 ? unsigned(19 + low) : unsigned(err.extended);
+    switch (e.extended) {
+    case 19:  // write-protected
+    case 23:  // CRC error
+    case 25:  // seek error
+    case 26:  // unknown media
+    case 27:  // sector not found
         e.error_class = kClassMedia;
         e.action = kActionUser;
         break;
-    case plat::dos_not_ready:
+    case 21:  // not ready
     case 28:  // printer out of paper
         e.error_class = kClassHardware;
         e.action = kActionUser;
         break;
-    case plat::dos_write_fault:
-    case plat::dos_read_fault:
+    case 29:  // write fault
+    case 30:  // read fault
         e.error_class = kClassHardware;
         e.action = kActionAbort;
         break;

@@ -1,0 +1,206 @@
+// The print program through the launcher: its start-up in each way, the
+// queue walk with its marks, its messages and its critical-error screen.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/program.h"
+
+namespace {
+
+using test_support::Screen;
+using test_support::Session;
+
+class PkorProgram : public test_support::ProgramTest {
+protected:
+    // Reports R1 ... as copies of the demo report.
+    void reports(std::initializer_list<const char*> names) {
+        const std::string demo = inst.read("C:\\DATA\\DEMO.KOR");
+        ASSERT_FALSE(demo.empty());
+        for (const char* n : names) inst.put(std::string("C:\\DATA\\") + n, demo);
+    }
+    // The report names shown by the menus, in order, repeats dropped.
+    static std::vector<std::string> shown_reports(const Session& s) {
+        std::vector<std::string> out;
+        for (const Screen& f : s.screens) {
+            const std::string row = f.row(2);
+            if (!f.has("MAIN PRINT-MENU") || row.rfind("   Report: ", 0) != 0) continue;
+            std::string name = row.substr(11);
+            name.resize(name.find(' '));
+            if (out.empty() || out.back() != name) out.push_back(name);
+        }
+        return out;
+    }
+    // The text of the message box on a screen, its lines joined again.
+    static std::string box_text(const Screen& f) {
+        std::string out;
+        for (int r = 11; r < 25; ++r) {
+            const std::string row = f.row(r);
+            if (row.size() < 74 || row[5] != '#') break;
+            std::string line = row.substr(6, 68);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += (out.empty() ? "" : " ") + line;
+        }
+        return out;
+    }
+    // The first box whose text holds `text` (with the box's title).
+    static std::string find_box(const Session& s, const std::string& text) {
+        for (const Screen& f : s.screens) {
+            const std::string t = box_text(f);
+            if (t.find(text) != std::string::npos) return f.row(10).substr(5, 70) + "|" + t;
+        }
+        return "";
+    }
+    static int count(const Session& s, const std::string& text) {
+        int n = 0;
+        for (const Screen& f : s.screens) n += f.has(text);
+        return n;
+    }
+};
+
+TEST_F(PkorProgram, WithoutArgumentItEndsAtOnce) {
+    const Session s = inst.session("pkor", "q");
+    ASSERT_FALSE(s.runs.empty()) << s.err;
+    EXPECT_EQ(s.runs[0].command, "pkor");
+    EXPECT_EQ(s.runs[0].exit, "0");
+    ASSERT_FALSE(s.screens.empty());
+    EXPECT_TRUE(s.screens[0].has("File Selector"));
+}
+
+TEST_F(PkorProgram, AltPFromTheFormAndBackWithF3) {
+    const Session s = inst.session("kor JONES.KOR", "\"x\" F1 Alt-P F3 F3 Y");
+    const Screen* menu = s.find("MAIN PRINT-MENU [KOR Form]");
+    ASSERT_NE(menu, nullptr) << s.run_log;
+    EXPECT_EQ(menu->row(2).substr(0, 20), "   Report: JONES.KOR");
+    EXPECT_EQ(menu->row(4).substr(0, 26), "   Print: A Whole report  ");
+    EXPECT_EQ(menu->row(5).substr(10, 36), "B Single page menu for above item A.");
+    ASSERT_GE(s.runs.size(), 3u);
+    EXPECT_EQ(s.runs[1].command, "C:\\BIN\\PKOR JONES.KOR");
+    EXPECT_EQ(s.runs[1].exit, "0");
+    EXPECT_EQ(s.runs[1].next_command, "C:\\BIN\\KOR JONES.KOR");
+    EXPECT_EQ(s.runs[2].command, "C:\\BIN\\KOR JONES.KOR");
+}
+
+TEST_F(PkorProgram, QueueOfThreeIsWalkedInOrderAndItsMarksCleared) {
+    reports({"R1.KOR", "R2.KOR", "R3.KOR"});
+    const std::string queue = "R1.KOR\nR2.KOR\r\nR3.KOR\n";
+    inst.put("C:\\DATA\\LIST.Q", queue);
+
+    // Stopped at the second report: the first is marked printed.
+    Session s = inst.session("pkor LIST.Q", "F3");
+    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR", "R2.KOR"}));
+    std::string marked = queue;
+    marked[0] = char(0x80 | 'R');
+    EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), marked);
+
+    // A restart after a spawned program goes on behind the marks, and hands
+    // back the return command it carries.
+    s = inst.session("pkor LIST.Q J~A1~ C:\\BIN\\KOR DEMO.KOR", "F3 F3 q");
+    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R2.KOR", "R3.KOR"}));
+    ASSERT_FALSE(s.runs.empty());
+    EXPECT_EQ(s.runs[0].next_command, "C:\\BIN\\KOR DEMO.KOR");
+    EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), queue);
+
+    // A fresh walk clears stale marks first.
+    inst.put("C:\\DATA\\LIST.Q", marked);
+    s = inst.session("pkor LIST.Q", "F3 F3 F3 q");
+    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR", "R2.KOR", "R3.KOR"}));
+    EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), queue);
+}
+
+TEST_F(PkorProgram, BadQueueLinesAreSkippedUnmarkedAndReported) {
+    reports({"R1.KOR", "R3.KOR"});
+    const std::string queue = "R1.KOR\nCON\n" + std::string(99, 'X') + "\nNONE.KOR\nR3.KOR\n";
+    inst.put("C:\\DATA\\LIST.Q", queue);
+    const Session s = inst.session("pkor LIST.Q", "F3 Enter Enter Enter F3 q");
+    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR", "R3.KOR"}));
+    const std::string con = find_box(s, "line 2: \"CON\" skipped: CON is the name of a device.");
+    EXPECT_NE(con.find("Warning Message"), std::string::npos) << con;
+    EXPECT_NE(find_box(s, "line 3: longer than 98 characters, skipped."), "");
+    EXPECT_NE(find_box(s, "Report C:\\DATA\\NONE.KOR is not there; not printed."), "");
+    EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), queue);
+}
+
+TEST_F(PkorProgram, OldReportSaysSoOnRow23) {
+    std::string old(128, '\0');
+    std::memcpy(old.data(), "KOR:", 4);
+    old[6] = 3;
+    old += '\x1a';
+    old += std::string(200, '\0');
+    inst.put("C:\\DATA\\OLD.KOR", old);
+    const Session s = inst.session("pkor OLD.KOR", "x q");
+    const Screen* shown = s.find("First Run Maint");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->row(23).substr(0, 50), "First Run Maint to Convert Old KOR File (OLD.KOR).");
+    EXPECT_EQ(s.find("MAIN PRINT-MENU"), nullptr);
+    ASSERT_FALSE(s.runs.empty());
+    EXPECT_EQ(s.runs[0].exit, "0");
+    EXPECT_EQ(inst.read("C:\\DATA\\OLD.KOR"), old);
+}
+
+TEST_F(PkorProgram, RefusedNamesAndArguments) {
+    const struct {
+        std::string command, text;
+    } cases[] = {
+        {"pkor CON", "ERROR: CON: CON is the name of a device."},
+        {"pkor " + std::string(125, 'A'), "ERROR: Argument 1 is too long: 125 characters, at most 124."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Session s = inst.session(c.command, "Enter q");
+        EXPECT_NE(find_box(s, c.text).find("Error Message"), std::string::npos) << s.run_log;
+        ASSERT_FALSE(s.runs.empty());
+        EXPECT_EQ(s.runs[0].exit, "0");
+    }
+}
+
+TEST_F(PkorProgram, PakErrorsNameTheFileAndLine) {
+    inst.put("C:\\PAK\\KOR-A.PAK", " a comment\nV 110787\nT Broken\nT Page\nN 1 0 0 0 0\n*\n");
+    Session s = inst.session("pkor DEMO.KOR", "Enter Enter q");
+    EXPECT_NE(find_box(s, "ERROR: PAK copies out of range. {L5 [C:\\PAK\\KOR-A.PAK]}."), "");
+    EXPECT_EQ(s.runs.at(0).exit, "0");
+
+    inst.put("C:\\PAK\\KOR-A.PAK", "V 71387\nT Title\n");
+    s = inst.session("pkor DEMO.KOR", "Enter q");
+    EXPECT_NE(find_box(s, "Wrong file version. {L1 [C:\\PAK\\KOR-A.PAK]}"), "");
+    const Screen* box = s.find("Error Message");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->has("PAK/PCD files. Version numbers that will work:"));
+    EXPECT_TRUE(box->has("    092687"));
+
+    std::filesystem::remove(inst.host("C:\\PAK\\KOR-A.PAK"));
+    s = inst.session("pkor DEMO.KOR", "Enter q");
+    EXPECT_NE(find_box(s, "ERROR: No find ?0.PAK or ?-A.PAK. {L0 [C:\\PAK\\KOR0.PAK]}."), "");
+}
+
+TEST_F(PkorProgram, CriticalErrorScreenRetriesFailsAndEnds) {
+    inst.setting("PRN", "node:/dev/full");
+    // Enter sends a test line to PRN: the device is full, so paper is out.
+    Session s = inst.session("pkor DEMO.KOR", "Enter x R F Enter F3 q");
+    const Screen* screen = s.find("The following error has occurred:");
+    ASSERT_NE(screen, nullptr) << s.run_log;
+    EXPECT_EQ(screen->row(3).substr(18, 41), "#" + std::string(39, '#') + "#");
+    EXPECT_EQ(screen->row(5).substr(18, 41), "#    PRINTER OUT OF PAPER               #");
+    EXPECT_EQ(screen->row(7).substr(18, 41), "# Device name.............PRN           #");
+    EXPECT_EQ(screen->row(8).substr(18, 41), "# DOS critical error......9             #");
+    EXPECT_EQ(screen->row(10).substr(18, 41), "# Extended error..........28            #");
+    EXPECT_EQ(screen->row(20).substr(18, 41), "#         (R)etry (F)ail (Q)uit?        #");
+    EXPECT_EQ(screen->row(21).substr(18, 41), "#" + std::string(39, '#') + "#");
+    // x beeps and keeps the screen, R shows it again, F fails the write.
+    EXPECT_EQ(count(s, "The following error has occurred:"), 3);
+    EXPECT_NE(find_box(s, "The test line did not reach the printer PRN"), "");
+    EXPECT_EQ(s.runs.at(0).exit, "0");
+
+    // Q ends the program through its exit.
+    s = inst.session("pkor DEMO.KOR", "Enter Q Enter q");
+    const Screen* end = s.find("Hit RETURN when ready");
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->row(23).substr(0, 49), "Print program ended at the critical-error screen.");
+    EXPECT_FALSE(end->has("The following error"));
+    EXPECT_EQ(s.runs.at(0).exit, "1");
+}
+
+}  // namespace
