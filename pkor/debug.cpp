@@ -31,7 +31,7 @@ const uint8_t kDebugColours[3][16] = {
 
 namespace {
 
-void say(const std::string& text) { plat::tty_write(text); }
+void say(const std::string& text) { console_print(text); }
 
 std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string fmt(const char* format, ...) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pak/reader.h"
+#include "pkor/messages.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
@@ -25,7 +26,7 @@ void say(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    plat::tty_write(buf);
+    console_print(buf);
 }
 
 unsigned clamp_u16(unsigned long long v) { return v > 0xFFFFu ? 0xFFFFu : unsigned(v); }

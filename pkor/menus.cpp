@@ -105,7 +105,7 @@ void list_arguments(int argc, char** argv) {
     char buf[200];
     for (int i = 0; i < argc; ++i) {
         std::snprintf(buf, sizeof buf, "argv[%d] <%s>\n", i, argv[i]);
-        plat::tty_write(buf);
+        console_print(buf);
     }
     while (get_key() != k::Enter) beep();
 }

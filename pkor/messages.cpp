@@ -51,7 +51,7 @@ std::string compose(BoxKind kind, const char* format, va_list ap) {
     const int n = std::vsnprintf(body, sizeof body, f.c_str(), copy);
     va_end(copy);
     if (n < 0 || std::strlen(s.prefix) + size_t(n) > kMessageMax) {
-        plat::tty_write(std::string("\n\a") + s.routine + " err_msgx overflow! Hit RETURN.");
+        console_print(std::string("\n\a") + s.routine + " err_msgx overflow! Hit RETURN.");
         fatal_exit(1, "");
     }
     return std::string(s.prefix) + body;
@@ -188,13 +188,22 @@ bool ask_stop() {
     return yes;
 }
 
+void console_print(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    plat::tty_write(out);
+}
+
 void errmsg(const PakError& e) {
     if (e.show_versions) {
         clear_screen(0);
         std::string list = std::string("Print version: ") + kPrintVersion +
                            "\n\nPAK/PCD files. Version numbers that will work:\n";
         for (const char* v : kPakVersions) list += std::string("    ") + v + "\n";
-        plat::tty_write(list);
+        console_print(list);
     }
     error("%s", e.text().c_str());
 }

@@ -30,6 +30,10 @@ std::vector<std::string> box_lines(const std::string& text);
 // A warning the parser left (closefile()), when there is one.
 void pak_warning(const PakError& e);
 
+// Text to the console as the program's standard output wrote it: a line
+// feed also returns the carriage.
+void console_print(const std::string& text);
+
 // The PAK trace: each shown in a warning box while st.pak_trace is on.
 void trace_command(int block, int command, const char* text);
 void trace_replaced(const char* text);

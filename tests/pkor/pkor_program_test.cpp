@@ -204,3 +204,56 @@ TEST_F(PkorProgram, CriticalErrorScreenRetriesFailsAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+class PkorDebug : public test_support::ProgramTest {
+protected:
+    static bool info_lists_special_keys(const Session& s) {
+        const Screen* info = s.find("* Hit RETURN *");
+        EXPECT_NE(info, nullptr);
+        return info && info->has("SPECIAL KEYS:");
+    }
+    static bool trace_shown(const Session& s) {
+        for (const Screen& f : s.screens)
+            if (f.row(0).rfind("PAK TRACE", 0) == 0) return true;
+        return false;
+    }
+};
+
+TEST_F(PkorDebug, InformationScreen) {
+    const Session s = inst.session("pkor DEMO.KOR", "Alt-T x Enter F3 q");
+    const Screen* info = s.find("* Hit RETURN *");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->row(0).substr(0, 24), "Release version: 1.63.??");
+    EXPECT_TRUE(info->has("Print version: 102688"));
+    EXPECT_TRUE(info->has("report_filesize: 3334"));
+    EXPECT_TRUE(info->has("reportaw_filesize: -1"));
+    EXPECT_TRUE(info->has("ALT-C Configuration checking toggle (on/off)."));
+    EXPECT_EQ(info->row(24).substr(65, 14), "* Hit RETURN *");
+    EXPECT_FALSE(info->has("SPECIAL KEYS:"));
+    // x beeps and keeps the screen; Enter goes back to the menu.
+    EXPECT_EQ(s.screens.at(size_t(info - s.screens.data()) + 1).text(), info->text());
+}
+
+TEST_F(PkorDebug, OnlyWhenTheSettingsAllowIt) {
+    // Not allowed: neither the letters nor the variable switch it on.
+    Session s = inst.session("pkor DEMO.KOR", "0xFE D B G Alt-7 Alt-T Enter F3 q",
+                             {false, {"PKDEBUG=1"}});
+    EXPECT_FALSE(info_lists_special_keys(s));
+    EXPECT_FALSE(trace_shown(s));
+
+    inst.setting("debug_mode", "1");
+    s = inst.session("pkor DEMO.KOR", "Alt-7 0xFF d b g Alt-T Enter Alt-7 F3 q");
+    EXPECT_TRUE(info_lists_special_keys(s));
+    EXPECT_TRUE(trace_shown(s));
+    // A wrong letter ends the sequence.
+    s = inst.session("pkor DEMO.KOR", "0xFE D X Alt-T Enter F3 q");
+    EXPECT_FALSE(info_lists_special_keys(s));
+    // The variable, under the name the settings give it.
+    inst.setting("debug_variable", "MYDEBUG");
+    s = inst.session("pkor DEMO.KOR", "Alt-T Enter F3 q", {false, {"MYDEBUG=1"}});
+    EXPECT_TRUE(info_lists_special_keys(s));
+}
+
+}  // namespace
