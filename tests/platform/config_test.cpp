@@ -86,6 +86,11 @@ TEST(Config, BadSettingsNameTheFileAndLine) {
         {"[drives]\nC = .\n[launch]\nreport_ext = TOOLONG\n", ":4: report_ext"},
         {"[launch]\nkeep_backup = 1\n", "no drives are mapped"},
         {"this is not a settings file\n", ":1:"},
+        {"[drives]\nC = .\n[debug]\ndebug_mode = 2\n", ":4: debug_mode"},
+        {"[drives]\nC = .\n[debug]\ndebug_letters = AB1\n", ":4: debug_letters"},
+        {"[drives]\nC = .\n[debug]\ndebug_letters = ABCD\n", ":4: debug_letters"},
+        {"[drives]\nC = .\n[debug]\ndebug_variable = A B\n", ":4: debug_variable"},
+        {"[drives]\nC = .\n[debug]\ndebug_stateline_variable =\n", ":4: debug_stateline"},
     };
     for (const Case& t : cases) {
         TempDir dir;
@@ -99,6 +104,23 @@ TEST(Config, BadSettingsNameTheFileAndLine) {
     std::string err;
     EXPECT_FALSE(config_load("/nonexistent/T.INI", cfg, err));
     EXPECT_NE(err.find("tarvrun init"), std::string::npos) << err;
+}
+
+TEST(Config, DebugSettings) {
+    TempDir dir;
+    Config cfg;
+    EXPECT_FALSE(cfg.debug_mode);
+    EXPECT_EQ(cfg.debug_letters, "DBG");
+    std::string err;
+    ASSERT_TRUE(config_load(dir.write("T.INI", "[drives]\nC = .\n[debug]\ndebug_mode = 1\n"
+                                                "debug_letters = xyz\ndebug_variable = MY_DBG\n"
+                                                "debug_stateline_variable = SL2\n"),
+                            cfg, err))
+        << err;
+    EXPECT_TRUE(cfg.debug_mode);
+    EXPECT_EQ(cfg.debug_letters, "XYZ");
+    EXPECT_EQ(cfg.debug_variable, "MY_DBG");
+    EXPECT_EQ(cfg.debug_stateline_variable, "SL2");
 }
 
 TEST(Config, ApplyRefusesADriveThatIsNotADirectory) {
