@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/devices.h"
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
@@ -19,12 +20,6 @@ const std::array<uint8_t, 16> kDefaultColours = {0x1F, 0x1E, 0x1A, 0x1B, 0x17, 0
                                                  0x17, 0x4F, 0x70, 0x17, 0x1E, 0x3F, 0x2F, 0x0F};
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 std::string dir_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -56,8 +51,7 @@ struct Loader {
 bool valid_dos_path_entry(const std::string& v) {
     if (v == "0:") return true;
     if (v.size() < 2 || v[1] != ':') return false;
-    char d = v[0];
-    return (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
+    return ascii_is_letter(v[0]);
 }
 
 int on_entry(void* user, const char* section, const char* name, const char* value) {
@@ -69,7 +63,7 @@ int on_entry(void* user, const char* section, const char* name, const char* valu
         return 0;
     };
     if (sec == "drives") {
-        std::string k = upper(key);
+        std::string k = ascii_upper(key);
         if (k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z') {
             c.drives[k[0]] = absolute_from(L->base, val);
             return 1;
@@ -83,7 +77,7 @@ int on_entry(void* user, const char* section, const char* name, const char* valu
         return fail("a drive is one letter: \"" + key + "\"");
     }
     if (sec == "paths") {
-        std::string k = upper(key);
+        std::string k = ascii_upper(key);
         for (int i = 0; i < lb::kPathCount; ++i) {
             if (k == lb::kPathNames[i]) {
                 if (!valid_dos_path_entry(val) || val.size() > 2 + lb::kDirSize - 1)
@@ -95,7 +89,7 @@ int on_entry(void* user, const char* section, const char* name, const char* valu
         return fail("unknown path entry \"" + key + "\"");
     }
     if (sec == "programs") {
-        std::string k = upper(key);
+        std::string k = ascii_upper(key);
         if (k.size() == 7 && k.compare(0, 6, "RECORD") == 0 && k[6] >= '0' && k[6] <= '3') {
             if (!val.empty() && !valid_dos_path_entry(val))
                 return fail("a program record is a DOS file name such as C:\\BIN\\KOR");
@@ -106,7 +100,7 @@ int on_entry(void* user, const char* section, const char* name, const char* valu
     }
     if (sec == "program_map") {
         if (val.empty()) return fail("program " + key + " maps to nothing");
-        c.program_map[upper(key)] = absolute_from(L->base, val);
+        c.program_map[ascii_upper(key)] = absolute_from(L->base, val);
         return 1;
     }
     if (sec == "devices") {
@@ -130,19 +124,16 @@ int on_entry(void* user, const char* section, const char* name, const char* valu
         }
         if (key == "debug_letters") {
             // Three letters typed after the code FEh or FFh.
-            if (val.size() != 3 || !std::all_of(val.begin(), val.end(), [](char ch) {
-                    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-                }))
+            if (val.size() != 3 ||
+                !std::all_of(val.begin(), val.end(), [](char ch) { return ascii_is_letter(ch); }))
                 return fail("debug_letters must be three letters");
-            c.debug_letters = upper(val);
+            c.debug_letters = ascii_upper(val);
             return 1;
         }
         if (key == "debug_variable" || key == "debug_stateline_variable") {
             if (val.empty() || val.size() > 32 ||
-                !std::all_of(val.begin(), val.end(), [](char ch) {
-                    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-                           (ch >= '0' && ch <= '9') || ch == '_';
-                }))
+                !std::all_of(val.begin(), val.end(),
+                             [](char ch) { return ascii_is_alnum(ch) || ch == '_'; }))
                 return fail(key + " must be an environment variable name");
             (key == "debug_variable" ? c.debug_variable : c.debug_stateline_variable) = val;
             return 1;
@@ -175,7 +166,7 @@ int on_entry(void* user, const char* section, const char* name, const char* valu
         if (key == "report_ext") {
             if (val.empty() || val.size() > 3 || !dos_valid_83("X." + val))
                 return fail("report_ext must be 1 to 3 letters or digits");
-            c.report_ext = upper(val);
+            c.report_ext = ascii_upper(val);
             return 1;
         }
         if (key == "zero_screen" || key == "zero_print") {
@@ -223,7 +214,7 @@ void split_entry(const std::string& v, std::string& drive, std::string& dir, std
         drive = dir = "0:";
         return;
     }
-    drive = upper(v.substr(0, 2));
+    drive = ascii_upper(v.substr(0, 2));
     std::string rest = v.size() > 2 ? v.substr(2) : "";
     for (char& ch : rest)
         if (ch == '/') ch = '\\';

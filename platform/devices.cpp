@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/critical.h"
 #include "platform/dos_error.h"
@@ -46,20 +47,12 @@ std::array<Slot, kMaxOpen> g_slots;
 
 constexpr const char* kDevices[] = {"CON", "PRN", "LPT1", "LPT2", "LPT3", "AUX", "COM1", "COM2", "NUL"};
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool starts_with_nocase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (ascii_upper(s[i]) != ascii_upper(prefix[i])) return false;
-    return true;
 }
 
 bool parse_mapping(std::string_view text, Mapping& m, std::string& error) {
@@ -69,17 +62,17 @@ bool parse_mapping(std::string_view text, Mapping& m, std::string& error) {
         error = "device mapping \"" + std::string(text) + "\": " + why;
         return false;
     };
-    if (text.size() == 7 && starts_with_nocase(text, "console")) {
+    if (text.size() == 7 && ascii_istarts_with(text, "console")) {
         m.kind = Kind::console;
         return true;
     }
-    if (text.size() == 4 && starts_with_nocase(text, "null")) {
+    if (text.size() == 4 && ascii_istarts_with(text, "null")) {
         m.kind = Kind::null;
         return true;
     }
     struct Prefix { const char* word; Kind kind; };
     for (Prefix p : {Prefix{"file:", Kind::file}, Prefix{"pipe:", Kind::pipe}, Prefix{"node:", Kind::node}}) {
-        if (!starts_with_nocase(text, p.word)) continue;
+        if (!ascii_istarts_with(text, p.word)) continue;
         std::string_view arg = trim(text.substr(5));
         if (arg.empty()) return bad(std::string(p.word) + " needs a path or command after it");
         for (char c : arg)
@@ -192,8 +185,7 @@ std::string device_name(std::string_view name) {
     size_t cut = name.find_last_of("\\/:");
     if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
     if (name.size() < 3 || name.size() > 4) return {};
-    std::string up;
-    for (char c : name) up += ascii_upper(c);
+    const std::string up = ascii_upper(name);
     for (const char* d : kDevices)
         if (up == d) return up;
     return {};

@@ -17,6 +17,9 @@ namespace plat {
 // ---- drives and current directories -------------------------------------
 void dosfs_map_drive(char letter, const std::string& host_dir);
 void dosfs_unmap_all();
+// Closes every handle and forgets drives, current directories and settings:
+// dosfs as a fresh process finds it.
+void dosfs_reset();
 bool dosfs_drive_mapped(char letter);
 std::string dosfs_drive_root(char letter);            // host directory, "" if unmapped
 

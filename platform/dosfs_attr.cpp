@@ -24,8 +24,6 @@ bool ranges_overlap(long a, long alen, long b, long blen) {
     return a < b + blen && b < a + alen;
 }
 
-bool g_ofd_locks = true;
-
 }  // namespace
 
 uint8_t xattr_bits(const std::string& host) {
@@ -60,10 +58,10 @@ int set_lock(int fd, short type, long offset, long length) {
     fl.l_whence = SEEK_SET;
     fl.l_start = offset;
     fl.l_len = length;
-    if (g_ofd_locks) {
+    if (g_dosfs.ofd_locks) {
         if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
         if (errno != EINVAL) return -1;
-        g_ofd_locks = false;             // an old kernel: locks per process
+        g_dosfs.ofd_locks = false;            // an old kernel: locks per process
     }
     return ::fcntl(fd, F_SETLK, &fl);
 }

@@ -123,7 +123,7 @@ bool dos_findfirst(std::string_view dos_pattern, uint8_t attr, DosFind& f) {
                 if (::stat(h.c_str(), &st) != 0) continue;
                 if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
                 DosFindEntry e;
-                e.name = upper(n);
+                e.name = ascii_upper(n);
                 e.attr = attr_of(h, st);
                 if (!wanted(e.attr)) continue;
                 e.size = S_ISDIR(st.st_mode) ? 0 : uint32_t(std::min<off_t>(st.st_size, 0xFFFFFFFF));

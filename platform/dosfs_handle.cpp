@@ -21,14 +21,9 @@ namespace dosfs_detail {
 
 namespace {
 
-constexpr int kFirstHandle = 5;      // 0-4 belong to the standard devices in DOS
-constexpr int kMaxHandles = 64;
-
-std::array<Handle, kMaxHandles> g_handles;
-
 int new_handle() {
     for (int i = 0; i < kMaxHandles; ++i)
-        if (g_handles[size_t(i)].kind == Kind::free) return i;
+        if (g_dosfs.handles[size_t(i)].kind == Kind::free) return i;
     dos_set_last_error(dos_too_many_open_files);
     return -1;
 }
@@ -37,8 +32,8 @@ int new_handle() {
 
 Handle* handle_of(int h) {
     int i = h - kFirstHandle;
-    if (i < 0 || i >= kMaxHandles || g_handles[size_t(i)].kind == Kind::free) return nullptr;
-    return &g_handles[size_t(i)];
+    if (i < 0 || i >= kMaxHandles || g_dosfs.handles[size_t(i)].kind == Kind::free) return nullptr;
+    return &g_dosfs.handles[size_t(i)];
 }
 
 int add_file_handle(int fd) {
@@ -47,7 +42,7 @@ int add_file_handle(int fd) {
         ::close(fd);
         return -1;
     }
-    g_handles[size_t(i)] = Handle{Kind::file, fd, -1, {}, {}};
+    g_dosfs.handles[size_t(i)] = Handle{Kind::file, fd, -1, {}, {}};
     return i + kFirstHandle;
 }
 
@@ -110,11 +105,17 @@ int open_device_handle(const std::string& dev) {
     if (i < 0) return -1;
     int id = device_open(dev);
     if (id < 0) return -1;
-    g_handles[size_t(i)] = Handle{Kind::device, -1, id, dev, {}};
+    g_dosfs.handles[size_t(i)] = Handle{Kind::device, -1, id, dev, {}};
     return i + kFirstHandle;
 }
 
 }  // namespace
+
+void dosfs_reset() {
+    for (int h = kFirstHandle; h < kFirstHandle + kMaxHandles; ++h)
+        if (handle_of(h)) dos_close(h);
+    g_dosfs = DosfsState{};
+}
 
 // ---- handles --------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dosfs.h"
 
 namespace plat::dosfs_detail {
@@ -30,9 +32,6 @@ struct Drive {
 };
 Drive* drive_of(char letter);
 Drive* mapped(char letter);
-
-char ascii_upper(char c);
-std::string upper(std::string_view s);
 
 // A parsed DOS path: drive and canonical upper-case components.
 struct DosPath {
@@ -77,6 +76,21 @@ bool write_all(int fd, const char* p, size_t n, size_t* done = nullptr);
 // A host file (existing or not) for writing: refuses directories, non-files
 // and read-only files.
 bool check_writable_target(const std::string& host, bool exists);
+
+// ---- state ------------------------------------------------------------------------
+inline constexpr int kFirstHandle = 5;      // 0-4 belong to the standard devices in DOS
+inline constexpr int kMaxHandles = 64;
+
+// Everything dosfs remembers between calls; a fresh process starts with
+// DosfsState{}.
+struct DosfsState {
+    std::array<Drive, 26> drives{};
+    char current = 'C';                           // the current drive
+    std::array<Handle, kMaxHandles> handles{};
+    bool ofd_locks = true;                        // false on a kernel without open-file locks
+    unsigned unique_counter = 0;                  // names of dos_create_unique without getrandom
+};
+extern DosfsState g_dosfs;
 
 // ---- locks ------------------------------------------------------------------------
 // fcntl lock of a region, per open file where the kernel has it; 0 or -1

@@ -80,13 +80,13 @@ int dos_create_unique(std::string_view dos_dir, std::string& full_name) {
     struct stat st{};
     if (!exists || ::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(dos_path_not_found), -1;
     static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    static unsigned counter = 0;
     std::string base = host == "/" ? std::string() : host;
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char rnd[8];
         if (::getrandom(rnd, sizeof rnd, GRND_NONBLOCK) != ssize_t(sizeof rnd)) {
             unsigned long long v = ((unsigned long long)::time(nullptr) * 2654435761u) ^
-                                   ((unsigned long long)::getpid() << 16) ^ (++counter * 40503u);
+                                   ((unsigned long long)::getpid() << 16) ^
+                                   (++g_dosfs.unique_counter * 40503u);
             for (unsigned char& b : rnd) { b = (unsigned char)v; v = v * 6364136223846793005ull + 1; }
         }
         std::string name;

@@ -17,10 +17,6 @@ namespace dosfs_detail {
 
 namespace {
 
-std::array<Drive, 26> g_drives;
-char g_current = 'C';
-
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 // Characters DOS allows in a file name.
@@ -53,23 +49,18 @@ bool valid_pattern(std::string_view p) {
 
 }  // namespace
 
+DosfsState g_dosfs;
+
 bool fail(int dos_error) {
     dos_set_last_error(dos_error);
     return false;
 }
 bool fail_errno(int err) { return fail(dos_error_from_errno(err)); }
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = ascii_upper(c);
-    return r;
-}
-
 Drive* drive_of(char letter) {
     letter = ascii_upper(letter);
     if (letter < 'A' || letter > 'Z') return nullptr;
-    return &g_drives[size_t(letter - 'A')];
+    return &g_dosfs.drives[size_t(letter - 'A')];
 }
 Drive* mapped(char letter) {
     Drive* d = drive_of(letter);
@@ -81,11 +72,11 @@ bool parse_path(std::string_view in, DosPath& out, bool wild_last) {
     if (in.empty()) return fail(dos_path_not_found);
     out = DosPath{};
     if (in.size() >= 2 && in[1] == ':') {
-        if (!is_letter(in[0])) return fail(dos_invalid_drive);
+        if (!ascii_is_letter(in[0])) return fail(dos_invalid_drive);
         out.drive = ascii_upper(in[0]);
         in.remove_prefix(2);
     } else {
-        out.drive = g_current;
+        out.drive = g_dosfs.current;
     }
     Drive* d = mapped(out.drive);
     if (!d) return fail(dos_invalid_drive);
@@ -104,7 +95,7 @@ bool parse_path(std::string_view in, DosPath& out, bool wild_last) {
         }
         if (comp.size() > 1 && comp.back() == '.' && comp.find('.') == comp.size() - 1)
             comp.remove_suffix(1);           // "JONES." is "JONES"
-        std::string name = upper(comp);
+        std::string name = ascii_upper(comp);
         if (last && wild_last) {
             if (!valid_pattern(name)) return fail(dos_path_not_found);
         } else if (!dos_valid_83(name)) {
@@ -137,7 +128,7 @@ bool find_entry(const std::string& host_dir, const std::string& name, std::strin
     bool any = false;
     while (dirent* e = ::readdir(dir)) {
         std::string_view n = e->d_name;
-        if (n.size() != name.size() || upper(n) != name) continue;
+        if (n.size() != name.size() || ascii_upper(n) != name) continue;
         if (!any || n < found) found = std::string(n);
         any = true;
     }
@@ -199,8 +190,8 @@ void dosfs_map_drive(char letter, const std::string& host_dir) {
 }
 
 void dosfs_unmap_all() {
-    for (Drive& d : g_drives) d = Drive{};
-    g_current = 'C';
+    g_dosfs.drives = {};
+    g_dosfs.current = 'C';
 }
 
 bool dosfs_drive_mapped(char letter) { return mapped(letter) != nullptr; }
@@ -210,16 +201,16 @@ std::string dosfs_drive_root(char letter) {
     return d ? d->root : std::string();
 }
 
-char dosfs_current_drive() { return g_current; }
+char dosfs_current_drive() { return g_dosfs.current; }
 
 bool dosfs_set_current_drive(char letter) {
     if (!mapped(letter)) return fail(dos_invalid_drive);
-    g_current = ascii_upper(letter);
+    g_dosfs.current = ascii_upper(letter);
     return true;
 }
 
 std::string dosfs_getcwd(char letter) {
-    Drive* d = drive_of(letter ? letter : g_current);
+    Drive* d = drive_of(letter ? letter : g_dosfs.current);
     std::string s = "\\";
     if (!d) return s;
     for (size_t k = 0; k < d->cwd.size(); ++k) {

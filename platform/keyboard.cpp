@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/process.h"
@@ -38,14 +39,6 @@ constexpr uint16_t fkey(int mod, int n) {
     }
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
 
 struct Named { uint16_t code; std::string name; };
 
@@ -96,9 +89,6 @@ int hex_digit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-
-bool is_letter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
-bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
 
 // Built-in sequences. Shift with a cursor key gives the plain key, as the PC
 // keyboard does for the grey keys.
@@ -211,7 +201,7 @@ std::optional<uint16_t> key_from_name(std::string_view name) {
     if (name.empty()) return std::nullopt;
     if (name.size() == 1) return uint8_t(name[0]);
     for (const Named& n : key_names())
-        if (same_name(n.name, name)) return n.code;
+        if (ascii_iequal(n.name, name)) return n.code;
     if (name.size() > 2 && name.size() <= 6 && name[0] == '0' && ascii_lower(name[1]) == 'x') {
         unsigned v = 0;
         for (char c : name.substr(2)) {
@@ -310,9 +300,9 @@ bool KeyDecoder::decode_one(bool final_, std::vector<uint16_t>& out) {
             return true;
         }
         // ESC + byte: the Alt key, or Esc followed by a key of its own.
-        if (is_letter(second)) {
+        if (ascii_is_letter(second)) {
             out.push_back(key::alt(char(second)));
-        } else if (is_digit(second)) {
+        } else if (ascii_is_digit(second)) {
             out.push_back(key::alt_digit(second - '0'));
         } else if (second == '=') {
             out.push_back(key::AltEquals);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dosfs.h"
@@ -28,13 +29,6 @@ std::vector<std::pair<std::string, std::string>> g_child_env;
 ProgramRunner g_runner;
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGQUIT, SIGTSTP};
-
-std::string ascii_upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -54,12 +48,10 @@ bool executable_file(const std::string& host) {
     return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
 }
 
-bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // Only words that are plainly DOS paths go to the drive map; a bare name
 // that is not in the program map is never looked for anywhere else.
 bool dos_path_word(std::string_view word) {
-    return (word.size() >= 2 && letter(word[0]) && word[1] == ':') ||
+    return (word.size() >= 2 && ascii_is_letter(word[0]) && word[1] == ':') ||
            word.find('\\') != std::string_view::npos;
 }
 

@@ -38,7 +38,7 @@ protected:
         dosfs_map_drive('D', root + "/d");
     }
     void TearDown() override {
-        dosfs_unmap_all();
+        dosfs_reset();
         std::error_code ec;
         fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
         for (auto& e : fs::recursive_directory_iterator(root, ec))
@@ -273,6 +273,28 @@ TEST_F(DosFs, HandleTableRunsOut) {
     EXPECT_EQ(dos_last_error(), dos_too_many_open_files);
     EXPECT_LT(hs.size(), 1000u);
     for (int x : hs) EXPECT_TRUE(dos_close(x));
+}
+
+TEST_F(DosFs, ResetClosesHandlesAndForgetsDrives) {
+    put("A.TXT", "abc");
+    const int h = dos_open("A.TXT", dos_open_read);
+    ASSERT_GE(h, 0);
+    dosfs_set_remote('D', true);
+    ASSERT_TRUE(dos_lock(h, 0, 1));
+    dosfs_reset();
+    char b;
+    EXPECT_EQ(dos_read(h, &b, 1), -1);
+    EXPECT_EQ(dos_last_error(), dos_invalid_handle);
+    EXPECT_FALSE(dosfs_drive_mapped('C'));
+    EXPECT_EQ(dosfs_current_drive(), 'C');
+    // The handle's lock went with it: a fresh handle takes the same region.
+    dosfs_map_drive('C', root + "/c");
+    dosfs_map_drive('D', root + "/d");
+    EXPECT_FALSE(dos_drive_is_remote('D'));
+    const int again = dos_open("A.TXT", dos_open_read);
+    ASSERT_GE(again, 0);
+    EXPECT_TRUE(dos_lock(again, 0, 1));
+    dos_close(again);
 }
 
 TEST_F(DosFs, TextStreamsTranslateLineEnds) {
