@@ -15,6 +15,7 @@
 #include "form/report.h"
 #include "kor/menu.h"
 #include "launch/launch.h"
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/keys.h"
@@ -66,7 +67,7 @@ std::string normalised(const std::string& line) {
     std::string out;
     for (const std::string& w : plat::split_command_line(line)) {
         if (!out.empty()) out += ' ';
-        for (char c : w) out += char(to_upper_ascii(static_cast<unsigned char>(c)));
+        out += plat::ascii_upper(w);
     }
     return out;
 }

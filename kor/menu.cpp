@@ -11,6 +11,7 @@
 #include "addendum/drawing.h"
 #include "addendum/sections.h"
 #include "form/product.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "screen/screen.h"
@@ -76,7 +77,7 @@ int selection_menu() {
     draw_menu_screen();
     for (;;) {
         int key = get_key();
-        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+        key = plat::ascii_upper(key);
         if (key >= 'A' && key <= 'I') return key;
         switch (key) {
         case k::F3:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -49,7 +50,7 @@ int short_key(uint16_t key) { return key > 128 ? ((key >> 8) | 0x80) : key; }
 int wait_key_in(const char* set, int upper) {
     for (;;) {
         uint16_t k = get_key();
-        if (upper && k >= 'a' && k <= 'z') k = uint16_t(k - 'a' + 'A');
+        if (upper) k = uint16_t(plat::ascii_upper(int(k)));
         const int s = short_key(k);
         if (set && s != 0)
             for (const char* p = set; *p; ++p)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
 #include "platform/process.h"
@@ -150,28 +151,18 @@ char* cut_ext(char* path) {
 
 bool is_blank(int c) { return c == '\t' || c == '\n' || c == ' '; }
 bool is_printable(int c) { return c >= 32 && c <= 126; }
-bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-int to_upper_ascii(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-int to_lower_ascii(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+bool is_letter(int c) { return plat::ascii_is_letter(c); }
+bool is_digit(int c) { return plat::ascii_is_digit(c); }
+int to_upper_ascii(int c) { return plat::ascii_upper(c); }
+int to_lower_ascii(int c) { return plat::ascii_lower(c); }
 
-char* str_upper(char* s) {
-    for (char* p = s; p && *p; ++p) *p = char(to_upper_ascii(static_cast<unsigned char>(*p)));
-    return s;
-}
+char* str_upper(char* s) { return plat::ascii_upper_in_place(s); }
 
-char* str_lower(char* s) {
-    for (char* p = s; p && *p; ++p) *p = char(to_lower_ascii(static_cast<unsigned char>(*p)));
-    return s;
-}
+char* str_lower(char* s) { return plat::ascii_lower_in_place(s); }
 
 int str_icmp(const char* a, const char* b) {
     if (!a || !b) return a == b ? 0 : a ? 1 : -1;
-    for (;; ++a, ++b) {
-        const int x = to_upper_ascii(static_cast<unsigned char>(*a));
-        const int y = to_upper_ascii(static_cast<unsigned char>(*b));
-        if (x != y || x == 0) return x - y;
-    }
+    return plat::ascii_icompare(a, b);
 }
 
 const char* skip_blanks(const char* s) {

@@ -1,6 +1,7 @@
 // The command loop: what runs after what.
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/launch_block.h"
 #include "platform/process.h"
 #include "tools/tarvrun/tarvrun.h"
@@ -8,8 +9,6 @@
 namespace tarvrun {
 
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // The upper-case program name of a command line without directory and
 // extension: "c:\bin\Picker.exe x" -> "PICKER".
@@ -20,9 +19,7 @@ std::string program_stem(std::string_view line) {
     size_t cut = w.find_last_of("\\/:");
     if (cut != std::string_view::npos) w = w.substr(cut + 1);
     w = w.substr(0, w.find('.'));
-    std::string out;
-    for (char c : w) out += upper(c);
-    return out;
+    return plat::ascii_upper(w);
 }
 
 // Command lines compare by their words, without regard to case.
@@ -30,7 +27,7 @@ std::string normalised(std::string_view line) {
     std::string out;
     for (const auto& w : plat::split_command_line(line)) {
         if (!out.empty()) out += ' ';
-        for (char c : w) out += upper(c);
+        out += plat::ascii_upper(w);
     }
     return out;
 }
