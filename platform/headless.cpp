@@ -1,23 +1,47 @@
 #include "platform/headless.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/video.h"
+#include "platform/whole_file.h"
 
 namespace plat {
 
 namespace {
-std::deque<ScriptKey> g_keys;
+
+// Where a key stands in a shared script file: bytes [begin, end). A typed
+// character inside "..." counts from the opening quote before it, which
+// moves on as the characters are taken.
+struct KeySpan {
+    size_t begin = 0, end = 0;
+    bool quoted = false;
+};
+
+// A script shared with the programs we start. Taking a key blanks its bytes
+// in place (a typed character moves the opening quote over it), so the file
+// always holds exactly the keys left, every program that starts later goes on
+// from there, and a key costs a few bytes of I/O instead of a rewrite.
+struct SharedScript {
+    std::string path;
+    int fd = -1;
+    bool writable = false;
+    std::string text;              // the file as this program last saw it
+    std::vector<KeySpan> spans;    // of the keys from the file, in order
+};
+
+std::vector<ScriptKey> g_keys;
+size_t g_next = 0;                 // the next key to take
+SharedScript g_shared;
 std::string g_log_path;
-std::string g_shared_path;   // script file shared with the programs we start
 bool g_throw = false;
 int g_presents = 0;
 int g_waits = 0;
@@ -36,45 +60,83 @@ void log_screen(const char* why) {
 
 void present(const CellBuffer&, const CursorState&, bool) { ++g_presents; }
 
-bool read_file(const std::string& path, std::string& out);
+bool parse_script(std::string_view s, std::vector<ScriptKey>& out, std::vector<KeySpan>* spans,
+                  std::string& error);
 
-// A shared script may have been used up further by a program we started.
-void sync_from_file() {
-    if (g_shared_path.empty()) return;
-    std::string text, err;
-    std::vector<ScriptKey> keys;
-    if (read_file(g_shared_path, text) && parse_key_script(text, keys, err))
-        g_keys.assign(keys.begin(), keys.end());
+void close_shared() {
+    if (g_shared.fd >= 0) ::close(g_shared.fd);
+    g_shared = SharedScript{};
 }
 
-void sync_to_file() {
-    if (g_shared_path.empty()) return;
-    const std::string tmp = g_shared_path + ".new";
-    std::string text = format_key_script(std::vector<ScriptKey>(g_keys.begin(), g_keys.end()));
-    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-        bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fclose(f) == 0 && ok;
-        if (ok) std::rename(tmp.c_str(), g_shared_path.c_str());
+// Takes the file's keys as the script; false (nothing changed) when it
+// cannot be read or parsed.
+bool load_shared(std::string& error, WholeFile* status) {
+    std::string text;
+    const WholeFile r = read_whole_file(g_shared.path, whole_file_limit::kKeyScript, text, error);
+    if (status) *status = r;
+    if (r != WholeFile::ok) {
+        error = "cannot read the key script " + error;
+        return false;
     }
+    std::vector<ScriptKey> keys;
+    std::vector<KeySpan> spans;
+    if (!parse_script(text, keys, &spans, error)) return false;
+    g_shared.text = std::move(text);
+    g_keys = std::move(keys);
+    g_shared.spans = std::move(spans);
+    g_next = 0;
+    return true;
+}
+
+// A program we started may have taken keys of the shared script: then the
+// bytes of our next key have changed in the file, and what is left is read
+// again. Keys are only ever taken in order, so looking at the next one is
+// enough.
+void sync_from_file() {
+    if (g_shared.fd < 0 || g_next >= g_shared.spans.size()) return;
+    const KeySpan& k = g_shared.spans[g_next];
+    char buf[64];
+    const size_t n = k.end - k.begin;
+    bool same = n <= sizeof buf && ::pread(g_shared.fd, buf, n, off_t(k.begin)) == ssize_t(n) &&
+                std::memcmp(buf, g_shared.text.data() + k.begin, n) == 0;
+    if (!same) {
+        std::string err;
+        load_shared(err, nullptr);
+    }
+}
+
+// Takes key g_next out of the shared file.
+void take_from_file() {
+    if (g_shared.fd < 0 || g_next >= g_shared.spans.size()) return;
+    const KeySpan& k = g_shared.spans[g_next];
+    char* p = g_shared.text.data();
+    if (k.quoted) {
+        std::memset(p + k.begin, ' ', k.end - 1 - k.begin);
+        p[k.end - 1] = '"';
+    } else {
+        std::memset(p + k.begin, ' ', k.end - k.begin);
+    }
+    if (g_shared.writable)
+        (void)!::pwrite(g_shared.fd, p + k.begin, k.end - k.begin, off_t(k.begin));
 }
 
 bool available() {
     sync_from_file();
-    return !g_keys.empty() && g_keys.front().waiting;
+    return g_next < g_keys.size() && g_keys[g_next].waiting;
 }
 
 uint16_t read_key() {
     sync_from_file();
-    if (g_keys.empty()) {
+    if (g_next >= g_keys.size()) {
         ++g_waits;
         log_screen("exhausted");
         if (g_throw) throw ScriptExhausted{};
         std::fprintf(stderr, "key script ran out\n");
         dos_exit(kScriptExhaustedExit);
     }
-    ScriptKey k = g_keys.front();
-    g_keys.pop_front();
-    sync_to_file();
+    const ScriptKey k = g_keys[g_next];
+    take_from_file();
+    ++g_next;
     if (!k.waiting) {
         // The program had to wait for this key: that is what the log records.
         ++g_waits;
@@ -83,17 +145,12 @@ uint16_t read_key() {
     return k.code;
 }
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-}  // namespace
-
-bool parse_key_script(std::string_view s, std::vector<ScriptKey>& out, std::string& error) {
+bool parse_script(std::string_view s, std::vector<ScriptKey>& out, std::vector<KeySpan>* spans,
+                  std::string& error) {
+    auto add = [&](ScriptKey key, KeySpan span) {
+        out.push_back(key);
+        if (spans) spans->push_back(span);
+    };
     bool waiting = false;
     size_t i = 0;
     while (i < s.size()) {
@@ -108,13 +165,14 @@ bool parse_key_script(std::string_view s, std::vector<ScriptKey>& out, std::stri
             waiting = false; ++i; continue;
         }
         if (c == '"') {
-            ++i;
+            size_t quote = i++;
             bool closed = false;
             while (i < s.size()) {
                 char t = s[i++];
                 if (t == '"') { closed = true; break; }
                 if (t == '\\' && i < s.size()) t = s[i++];
-                out.push_back({uint8_t(t), waiting});
+                add({uint8_t(t), waiting}, {quote, i, true});
+                quote = i - 1;
             }
             if (!closed) { error = "key script: unterminated text"; return false; }
             continue;
@@ -124,19 +182,27 @@ bool parse_key_script(std::string_view s, std::vector<ScriptKey>& out, std::stri
                s[j] != '[' && s[j] != ']' && s[j] != '"')
             ++j;
         std::string_view tok = s.substr(i, j - i);
+        const KeySpan span{i, j, false};
         i = j;
-        if (tok.size() == 1) { out.push_back({uint8_t(tok[0]), waiting}); continue; }
+        if (tok.size() == 1) { add({uint8_t(tok[0]), waiting}, span); continue; }
         auto code = key_from_name(tok);
         if (!code) { error = "key script: unknown key \"" + std::string(tok) + "\""; return false; }
-        out.push_back({*code, waiting});
+        add({*code, waiting}, span);
     }
     if (waiting) { error = "key script: '[' without ']'"; return false; }
     return true;
 }
 
+}  // namespace
+
+bool parse_key_script(std::string_view s, std::vector<ScriptKey>& out, std::string& error) {
+    return parse_script(s, out, nullptr, error);
+}
+
 void headless_start(const std::vector<ScriptKey>& script, const std::string& log_path) {
-    g_keys.assign(script.begin(), script.end());
-    g_shared_path.clear();
+    close_shared();
+    g_keys = script;
+    g_next = 0;
     g_log_path = log_path;
     g_presents = 0;
     g_waits = 0;
@@ -149,22 +215,29 @@ void headless_start(const std::vector<ScriptKey>& script, const std::string& log
     input_install(in);
 }
 
-bool headless_start_from_env(std::string& error) {
-    std::string script, shared;
+bool headless_start_from_env(std::string& error, WholeFile* file_status) {
+    if (file_status) *file_status = WholeFile::ok;
+    const char* log = std::getenv("TARV_SCREEN_LOG");
     if (const char* f = std::getenv("TARV_KEYS_FILE"); f && *f) {
-        shared = f;
-        if (!read_file(f, script)) {
-            error = std::string("cannot read the key script ") + f;
+        SharedScript shared;
+        shared.path = f;
+        // Opened first: a FIFO must not make the start wait.
+        shared.fd = ::open(f, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        shared.writable = shared.fd >= 0;
+        if (shared.fd < 0) shared.fd = ::open(f, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        headless_start({}, log ? log : "");
+        g_shared = std::move(shared);
+        if (!load_shared(error, file_status)) {
+            close_shared();
             return false;
         }
-    } else if (const char* k = std::getenv("TARV_KEYS")) {
-        script = k;
+        return true;
     }
     std::vector<ScriptKey> keys;
-    if (!parse_key_script(script, keys, error)) return false;
-    const char* log = std::getenv("TARV_SCREEN_LOG");
+    if (const char* k = std::getenv("TARV_KEYS")) {
+        if (!parse_key_script(k, keys, error)) return false;
+    }
     headless_start(keys, log ? log : "");
-    g_shared_path = shared;
     return true;
 }
 
@@ -201,7 +274,7 @@ void headless_add_keys(const std::vector<ScriptKey>& keys) {
     g_keys.insert(g_keys.end(), keys.begin(), keys.end());
 }
 
-size_t headless_keys_left() { return g_keys.size(); }
+size_t headless_keys_left() { return g_keys.size() - g_next; }
 void headless_throw_on_exhaustion(bool on) { g_throw = on; }
 
 std::string screen_row(int row) {

@@ -4,8 +4,9 @@
 //   TARV_KEYS=<script>       the key script (below)
 //   TARV_KEYS_FILE=<path>    the key script, read from a file and shared by
 //                            every program of the run: a key read is taken
-//                            out of the file, so a program that starts later
-//                            (the launcher's next command) goes on from there
+//                            out of the file (blanked in place), so a program
+//                            that starts later (the launcher's next command)
+//                            goes on from there
 //   TARV_SCREEN_LOG=<path>   append the screen to this file at every wait for a key
 // Script: keys separated by blanks. A key name ("F3", "Alt-P", "Enter",
 // "0x3B00"), or text in double quotes typed character by character ("\"" and
@@ -18,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/whole_file.h"
 
 namespace plat {
 
@@ -34,8 +37,10 @@ bool parse_key_script(std::string_view script, std::vector<ScriptKey>& out, std:
 // Installs the headless screen and keyboard with the given script.
 void headless_start(const std::vector<ScriptKey>& script, const std::string& log_path = {});
 // Starts headless mode from TARV_KEYS / TARV_KEYS_FILE / TARV_SCREEN_LOG.
-// False with a message when the script cannot be read or parsed.
-bool headless_start_from_env(std::string& error);
+// False with a message when the script cannot be read or parsed;
+// `file_status` says whether the script file itself was unusable (not a
+// regular file, too large, unreadable).
+bool headless_start_from_env(std::string& error, WholeFile* file_status = nullptr);
 // The script as text again (what is left of a shared script file).
 std::string format_key_script(const std::vector<ScriptKey>& keys);
 // Adds keys to the end of the script (tests).

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -78,6 +81,83 @@ TEST(Headless, ASharedScriptFileGoesOnInTheNextProgram) {
     EXPECT_THROW(kbd_read(), ScriptExhausted);
     ::unsetenv("TARV_KEYS_FILE");
     ::unlink(path);
+}
+
+namespace {
+
+// A key script file of the given text, set as TARV_KEYS_FILE while it lives.
+struct ScriptFile {
+    char path[32] = "/tmp/tarv-keys-XXXXXX";
+    explicit ScriptFile(const std::string& text) {
+        const int fd = ::mkstemp(path);
+        EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+        ::close(fd);
+        ::setenv("TARV_KEYS_FILE", path, 1);
+    }
+    ~ScriptFile() {
+        ::unsetenv("TARV_KEYS_FILE");
+        ::unlink(path);
+    }
+    std::vector<ScriptKey> left() const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::vector<ScriptKey> keys;
+        std::string err;
+        EXPECT_TRUE(parse_key_script(ss.str(), keys, err)) << ss.str() << ": " << err;
+        return keys;
+    }
+};
+
+std::string codes(const std::vector<ScriptKey>& keys, size_t from = 0) {
+    std::string out;
+    for (size_t i = from; i < keys.size(); ++i)
+        out += std::to_string(keys[i].code) + (keys[i].waiting ? "w " : " ");
+    return out;
+}
+
+}  // namespace
+
+TEST(Headless, ASharedScriptFileHoldsExactlyTheKeysLeft) {
+    // Text with escapes and blanks, waiting groups, names next to text.
+    for (const std::string script : {"[F3 \"q\"] Alt-P \"\\\"\" Enter", "\"a b\\\\c\"Tab[\"x\"]",
+                                     "[\"\\\"\"]x \"\" [] Ctrl-PgDn 0x3B00 \"]\""}) {
+        std::vector<ScriptKey> all;
+        std::string err;
+        ASSERT_TRUE(parse_key_script(script, all, err)) << script << ": " << err;
+        ScriptFile file(script);
+        ASSERT_TRUE(headless_start_from_env(err)) << err;
+        headless_throw_on_exhaustion(true);
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(kbd_available(), all[i].waiting) << script << " key " << i;
+            EXPECT_EQ(kbd_read(), all[i].code) << script << " key " << i;
+            EXPECT_EQ(codes(file.left()), codes(all, i + 1)) << script << " after key " << i;
+        }
+        EXPECT_THROW(kbd_read(), ScriptExhausted);
+    }
+}
+
+TEST(Headless, AProgramGoesOnAfterTheKeysItsChildTook) {
+    ScriptFile file("a \"bc\" [d] e");
+    std::string err;
+    ASSERT_TRUE(headless_start_from_env(err)) << err;
+    headless_throw_on_exhaustion(true);
+    EXPECT_EQ(kbd_read(), 'a');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string e;
+        headless_start_from_env(e);
+        const bool ok = kbd_read() == 'b' && kbd_read() == 'c';
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(kbd_available());
+    EXPECT_EQ(kbd_read(), 'd');
+    EXPECT_EQ(kbd_read(), 'e');
+    EXPECT_THROW(kbd_read(), ScriptExhausted);
 }
 
 TEST(KeyScript, PrintsBackToTheSameKeys) {
