@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dosfs.h"
+#include "platform/whole_file.h"
 #include "screen/screen.h"
 
 FormState frm;
@@ -233,7 +234,11 @@ void load_form_file() {
     else if (plat::dos_exists("CUSTOM.FRM"))
         name = "CUSTOM.FRM";
     if (!name) return;
-    FILE* fp = plat::dos_fopen(name, "r");
+    std::string text;
+    if (!plat::dos_read_whole_or_exit(name, plat::whole_file_limit::kCustomPage, true, text) ||
+        text.empty())
+        return;
+    FILE* fp = ::fmemopen(text.data(), text.size(), "r");
     if (!fp) return;
     std::string line;
     for (int k = 0; k < kCustomFields && read_line(fp, line, 78); ++k) {

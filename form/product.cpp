@@ -6,6 +6,7 @@
 
 #include "platform/launch_block.h"
 #include "platform/dosfs.h"
+#include "platform/whole_file.h"
 
 const char compile_stamp[] = ":TARV:021992";
 ProductState prod;
@@ -41,7 +42,12 @@ bool read_piece(FILE* fp, std::string& out, size_t room) {
 void read_product_info() {
     const std::string code = form_code();
     if (code.empty()) return;
-    FILE* fp = plat::dos_fopen(code + "_MAP.FMI", "rb");
+    std::string bytes;
+    if (!plat::dos_read_whole_or_exit(code + "_MAP.FMI", plat::whole_file_limit::kProductInfo,
+                                      false, bytes) ||
+        bytes.empty())
+        return;
+    FILE* fp = ::fmemopen(bytes.data(), bytes.size(), "rb");
     if (!fp) return;
     int c;
     while ((c = std::fgetc(fp)) != EOF && c != 26) {

@@ -4,6 +4,7 @@
 
 #include "pkor/shell.h"
 #include "platform/platform.h"
+#include "platform/whole_file.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -11,5 +12,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pkor: %s\n", error.c_str());
         return 2;
     }
+    // The help file is read page by page when asked for; a bad one is
+    // refused now, before there is work to lose.
+    plat::dos_require_usable_file("FORM.HLP", plat::whole_file_limit::kHelp);
     pkor_main(argc, argv);
 }

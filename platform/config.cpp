@@ -12,6 +12,7 @@
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
 #include "platform/process.h"
+#include "platform/whole_file.h"
 
 namespace plat {
 
@@ -241,7 +242,9 @@ Config::Config() : colours(kDefaultColours) {
     programs = {"C:\\BIN\\PENLINE.EXE", "C:\\BIN\\KOR", "C:\\BIN\\PKOR", ""};
 }
 
-bool config_load(const std::string& ini_path, Config& cfg, std::string& error) {
+bool config_load(const std::string& ini_path, Config& cfg, std::string& error,
+                 WholeFile* file_status) {
+    if (file_status) *file_status = WholeFile::ok;
     cfg = Config{};
     cfg.ini_path = ini_path;
     struct stat st{};
@@ -249,8 +252,15 @@ bool config_load(const std::string& ini_path, Config& cfg, std::string& error) {
         error = ini_path + ": the settings file is missing (run \"tarvrun init\" to create it)";
         return false;
     }
+    std::string text;
+    const WholeFile read = read_whole_file(ini_path, whole_file_limit::kSettings, text, error);
+    if (file_status) *file_status = read;
+    if (read != WholeFile::ok) {
+        error = "cannot read the settings file " + error;
+        return false;
+    }
     Loader L{&cfg, dir_of(ini_path), {}};
-    int rc = ini_parse(ini_path.c_str(), on_entry, &L);
+    int rc = ini_parse_string(text.c_str(), on_entry, &L);
     if (rc < 0) {
         error = ini_path + ": cannot read the settings file";
         return false;

@@ -20,6 +20,8 @@
 #include <map>
 #include <string>
 
+#include "platform/whole_file.h"
+
 namespace plat {
 
 struct Config {
@@ -55,8 +57,10 @@ struct Config {
 extern const std::array<uint8_t, 16> kDefaultColours;
 
 // Reads the INI file. False with a one-line message ("<file>:<line>: ...")
-// that says what is wrong.
-bool config_load(const std::string& ini_path, Config& cfg, std::string& error);
+// that says what is wrong; `file_status` tells a file that cannot be taken
+// at all (not a regular file, too large, unreadable) from wrong contents.
+bool config_load(const std::string& ini_path, Config& cfg, std::string& error,
+                 WholeFile* file_status = nullptr);
 
 // Hands the drive map, device map and program map to dosfs, devices and
 // process. False with a message when a mapping is unusable.

@@ -31,7 +31,12 @@ static bool headless_requested() {
 
 bool display_start(std::string& error) {
     if (g_kind != DisplayKind::none) return true;
-    if (headless_requested()) return headless_start_from_env(error);
+    if (headless_requested()) {
+        WholeFile file = WholeFile::ok;
+        if (headless_start_from_env(error, &file)) return true;
+        if (file != WholeFile::ok) exit_unusable_file(error);
+        return false;
+    }
     return terminal_start(error);
 }
 

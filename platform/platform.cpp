@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "platform/dosfs.h"
 #include "platform/process.h"
+#include "platform/whole_file.h"
 
 namespace plat {
 
@@ -22,7 +23,11 @@ bool platform_init(std::string& error) {
     process_ignore_interrupts();
     const char* ini = std::getenv("TARV_INI");
     if (ini && *ini) {
-        if (!config_load(ini, g_config, error)) return false;
+        WholeFile file = WholeFile::ok;
+        if (!config_load(ini, g_config, error, &file)) {
+            if (file != WholeFile::ok) exit_unusable_file(error);
+            return false;
+        }
         if (!config_apply(g_config, error)) return false;
     } else {
         g_config = Config{};

@@ -29,28 +29,42 @@ WholeFile refuse(WholeFile why, const std::string& name, const std::string& text
     return why;
 }
 
-WholeFile read_as(const std::string& path, const std::string& name, size_t limit,
-                  std::string& out, std::string& error) {
-    out.clear();
+// Opens `path` for reading when it is a regular file of at most `limit`
+// bytes; -1 otherwise, with the reason.
+int open_checked(const std::string& path, size_t limit, WholeFile& why, std::string& error) {
     // Non-blocking, so that opening a FIFO does not wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
-        return refuse(err == ENOENT || err == ENOTDIR ? WholeFile::missing : WholeFile::unreadable,
-                      name, std::strerror(err), error);
+        why = refuse(err == ENOENT || err == ENOTDIR ? WholeFile::missing : WholeFile::unreadable,
+                     path, std::strerror(err), error);
+        return -1;
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool dir = S_ISDIR(st.st_mode);
         ::close(fd);
-        return refuse(WholeFile::not_regular, name,
-                      dir ? "a directory, not a file" : "not a regular file", error);
+        why = refuse(WholeFile::not_regular, path,
+                     dir ? "a directory, not a file" : "not a regular file", error);
+        return -1;
     }
     if (st.st_size < 0 || size_t(st.st_size) > limit) {
         ::close(fd);
-        return refuse(WholeFile::too_large, name, "larger than " + size_text(limit), error);
+        why = refuse(WholeFile::too_large, path, "larger than " + size_text(limit), error);
+        return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    why = WholeFile::ok;
+    return fd;
+}
+
+WholeFile read_as(const std::string& path, size_t limit, std::string& out, std::string& error) {
+    out.clear();
+    WholeFile why;
+    const int fd = open_checked(path, limit, why, error);
+    if (fd < 0) return why;
+    struct stat st{};
+    ::fstat(fd, &st);
     out.resize(size_t(st.st_size));
     size_t have = 0;
     for (;;) {
@@ -65,7 +79,7 @@ WholeFile read_as(const std::string& path, const std::string& name, size_t limit
             const int err = errno;
             ::close(fd);
             out.clear();
-            return refuse(WholeFile::unreadable, name, std::strerror(err), error);
+            return refuse(WholeFile::unreadable, path, std::strerror(err), error);
         }
         if (n == 0) break;
         have += size_t(n);
@@ -73,9 +87,17 @@ WholeFile read_as(const std::string& path, const std::string& name, size_t limit
     ::close(fd);
     if (have > limit) {
         out.clear();
-        return refuse(WholeFile::too_large, name, "larger than " + size_text(limit), error);
+        return refuse(WholeFile::too_large, path, "larger than " + size_text(limit), error);
     }
     out.resize(have);
+    return WholeFile::ok;
+}
+
+WholeFile host_of_dos(std::string_view dos_path, std::string& host, std::string& error) {
+    const std::string name(dos_path);
+    if (!device_name(dos_path).empty())
+        return refuse(WholeFile::not_regular, name, "a device, not a file", error);
+    if (!dos_to_host(dos_path, host)) return refuse(WholeFile::missing, name, "not found", error);
     return WholeFile::ok;
 }
 
@@ -83,17 +105,15 @@ WholeFile read_as(const std::string& path, const std::string& name, size_t limit
 
 WholeFile read_whole_file(const std::string& path, size_t limit, std::string& out,
                           std::string& error) {
-    return read_as(path, path, limit, out, error);
+    return read_as(path, limit, out, error);
 }
 
 WholeFile dos_read_whole_file(std::string_view dos_path, size_t limit, bool text,
                               std::string& out, std::string& error) {
     out.clear();
-    const std::string name(dos_path);
-    if (!device_name(dos_path).empty()) return refuse(WholeFile::not_regular, name, "a device, not a file", error);
     std::string host;
-    if (!dos_to_host(dos_path, host)) return refuse(WholeFile::missing, name, "not found", error);
-    const WholeFile r = read_as(host, host, limit, out, error);
+    if (const WholeFile r = host_of_dos(dos_path, host, error); r != WholeFile::ok) return r;
+    const WholeFile r = read_as(host, limit, out, error);
     if (r != WholeFile::ok || !text) return r;
     // As a text stream reads it: CR LF is LF (a lone CR stays), Ctrl-Z ends it.
     std::string t;
@@ -104,6 +124,32 @@ WholeFile dos_read_whole_file(std::string_view dos_path, size_t limit, bool text
     }
     out.swap(t);
     return WholeFile::ok;
+}
+
+bool dos_unusable_file(std::string_view dos_path, size_t limit, std::string& error) {
+    std::string host;
+    if (host_of_dos(dos_path, host, error) != WholeFile::ok) return false;
+    WholeFile why;
+    const int fd = open_checked(host, limit, why, error);
+    if (fd >= 0) ::close(fd);
+    return why == WholeFile::not_regular || why == WholeFile::too_large;
+}
+
+bool dos_read_whole_or_exit(std::string_view dos_path, size_t limit, bool text, std::string& out) {
+    std::string error;
+    switch (dos_read_whole_file(dos_path, limit, text, out, error)) {
+    case WholeFile::ok: return true;
+    case WholeFile::missing:
+    case WholeFile::unreadable: return false;
+    case WholeFile::not_regular:
+    case WholeFile::too_large: break;
+    }
+    exit_unusable_file(error);
+}
+
+void dos_require_usable_file(std::string_view dos_path, size_t limit) {
+    std::string error;
+    if (dos_unusable_file(dos_path, limit, error)) exit_unusable_file(error);
 }
 
 void exit_unusable_file(const std::string& message) {

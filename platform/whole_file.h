@@ -23,13 +23,24 @@ enum class WholeFile { ok, missing, unreadable, not_regular, too_large };
 
 // Reads all of host file `path`, which must be a regular file of at most
 // `limit` bytes; opening never waits on a FIFO. Anything but ok leaves a
-// one-line `error` naming the file ("<path>: not a regular file").
+// one-line `error` naming the host file ("<path>: not a regular file").
 WholeFile read_whole_file(const std::string& path, size_t limit, std::string& out,
                           std::string& error);
 // The same for a DOS path; `text` reads as a text stream does (CR LF as LF,
-// up to a Ctrl-Z). The error names the file as the DOS path.
+// up to a Ctrl-Z).
 WholeFile dos_read_whole_file(std::string_view dos_path, size_t limit, bool text,
                               std::string& out, std::string& error);
+// Whether a file exists and is no regular file of at most `limit` bytes,
+// without reading it; `error` as above.
+bool dos_unusable_file(std::string_view dos_path, size_t limit, std::string& error);
+
+// Reads a file the program cannot do without: missing or unreadable gives
+// false (the caller goes on without it), any other failure ends the program
+// with exit_unusable_file. For the files read at start-up.
+bool dos_read_whole_or_exit(std::string_view dos_path, size_t limit, bool text, std::string& out);
+// For a file read later, piece by piece: ends the program at start-up when
+// `dos_path` exists but is no regular file of at most `limit` bytes.
+void dos_require_usable_file(std::string_view dos_path, size_t limit);
 
 // Ends the program over a file it cannot take: the display is given back,
 // "<program>: <message>" goes to stderr, and the exit code is 1.

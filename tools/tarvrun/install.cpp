@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/config.h"
+#include "platform/whole_file.h"
 #include "tools/tarvrun/shipped.h"
 #include "tools/tarvrun/tarvrun.h"
 
@@ -258,16 +259,18 @@ const std::vector<ShippedFile>& shipped_files() {
 }
 
 namespace {
+// A data file that is there but cannot be taken (a FIFO, a directory, far
+// too large) ends tarvrun; a missing one is reported after the rest.
 bool read_whole(const std::string& path, std::string& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    std::string error;
+    switch (plat::read_whole_file(path, plat::whole_file_limit::kShipped, out, error)) {
+    case plat::WholeFile::ok: return true;
+    case plat::WholeFile::missing:
+    case plat::WholeFile::unreadable: return false;
+    case plat::WholeFile::not_regular:
+    case plat::WholeFile::too_large: break;
+    }
+    plat::exit_unusable_file(error);
 }
 }  // namespace
 

@@ -153,9 +153,10 @@ int run_session(std::string dir, const std::string& first) {
     const std::string ini = dir + "/" + kIniName;
 
     plat::Config cfg;
-    if (!plat::config_load(ini, cfg, error) || !plat::config_apply(cfg, error)) {
+    plat::WholeFile ini_file = plat::WholeFile::ok;
+    if (!plat::config_load(ini, cfg, error, &ini_file) || !plat::config_apply(cfg, error)) {
         std::fprintf(stderr, "tarvrun: %s\n", error.c_str());
-        return 2;
+        return ini_file == plat::WholeFile::ok ? 2 : 1;
     }
     std::setlocale(LC_CTYPE, "");
     plat::process_ignore_interrupts();
