@@ -21,6 +21,7 @@ bool platform_init(std::string& error) {
     // Only the character type follows the locale: numbers keep the C format.
     std::setlocale(LC_CTYPE, "");
     process_ignore_interrupts();
+    process_ignore_file_size_signal();
     const char* ini = std::getenv("TARV_INI");
     if (ini && *ini) {
         WholeFile file = WholeFile::ok;

@@ -8,10 +8,10 @@
 namespace plat {
 
 // Reads the settings, applies the maps, starts the display (terminal or
-// headless), ignores the interrupt keys and sets LC_CTYPE from the
-// environment. False with a one-line message saying what to fix. A settings
-// file or key script that cannot be taken at all (a FIFO, a device, a
-// directory, too large) ends the program with exit_unusable_file.
+// headless), ignores the interrupt keys and the file-size signal and sets
+// LC_CTYPE from the environment. False with a one-line message saying what
+// to fix. A settings file or key script that cannot be taken at all (a FIFO,
+// a device, a directory, too large) ends the program with exit_unusable_file.
 bool platform_init(std::string& error);
 // The settings read by platform_init (defaults when there was no INI file).
 const Config& platform_config();

@@ -109,6 +109,7 @@ RunResult spawn_and_wait(const std::string& host, const std::vector<std::string>
     // The child starts as a fresh process would: it ignores what it chooses.
     for (int sig : kInterruptSignals) sigaddset(&defaults, sig);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &none);
@@ -236,6 +237,8 @@ std::string comspec() {
 void process_ignore_interrupts() {
     for (int sig : kInterruptSignals) std::signal(sig, SIG_IGN);
 }
+
+void process_ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void dos_exit(int code) {
     display_stop();

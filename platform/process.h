@@ -51,6 +51,9 @@ std::string comspec();
 
 // Ctrl-C, Ctrl-Break (SIGQUIT) and Ctrl-Z do nothing.
 void process_ignore_interrupts();
+// A write past a file-size limit (ulimit -f) fails with EFBIG, as a full
+// disk does, instead of killing the program with the user's work.
+void process_ignore_file_size_signal();
 
 // Restores the terminal, writes the deferred standard output and ends the
 // process with `code`.

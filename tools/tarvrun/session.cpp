@@ -203,6 +203,7 @@ int run_session(std::string dir, const std::string& first) {
 }  // namespace
 
 int tarvrun_main(int argc, char** argv) {
+    plat::process_ignore_file_size_signal();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
         std::fputs(kUsage, stdout);
