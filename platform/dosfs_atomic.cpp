@@ -1,5 +1,11 @@
 // Replacing a file whole: temporary file in the same directory, checked
 // writes, fsync, checked close, rename.
+//
+// The temporary ".NAME.XXXXXX" is write-locked (fcntl) for as long as it is
+// written. One that nobody holds is what an interrupted save left behind,
+// and the next save of NAME removes it; a remover takes the lock first, so a
+// live save never loses its file.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -7,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/devices.h"
 #include "platform/dos_error.h"
@@ -15,6 +22,64 @@
 namespace plat {
 
 using namespace dosfs_detail;
+
+namespace {
+
+constexpr char kTempSuffix[] = ".XXXXXX";
+constexpr size_t kTempRandom = sizeof kTempSuffix - 2;   // the X's
+
+// ".NAME.KOR." followed by the six letters and digits mkostemp puts there.
+bool is_temporary_of(std::string_view entry, std::string_view prefix) {
+    if (entry.size() != prefix.size() + kTempRandom || entry.substr(0, prefix.size()) != prefix)
+        return false;
+    for (char c : entry.substr(prefix.size()))
+        if (!ascii_is_alnum(c)) return false;
+    return true;
+}
+
+// Removes the temporaries of `name` in `dir` that no live save holds.
+void remove_stale_temporaries(const std::string& dir, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string base = dir == "/" ? std::string() : dir;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d))
+        if (is_temporary_of(e->d_name, prefix)) stale.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& entry : stale) {
+        const std::string path = base + "/" + entry;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st{};
+        // Holding the lock while removing: a save that starts on it now
+        // cannot lock it and takes another name.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && set_lock(fd, F_WRLCK, 0, 0) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+// A new temporary beside `host`, locked, and still there once locked.
+int create_temporary(const std::string& host, std::string& tmpl) {
+    const size_t slash = host.rfind('/');
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        tmpl = host.substr(0, slash + 1) + "." + host.substr(slash + 1) + kTempSuffix;
+        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat st{};
+        if (set_lock(fd, F_WRLCK, 0, 0) == 0) {
+            if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        } else if (errno != EAGAIN && errno != EACCES) {
+            return fd;   // a file system without locks: written unguarded, as ever
+        }
+        ::close(fd);     // a remover got to it first
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
 
 // ---- atomic replacement ----------------------------------------------------
 
@@ -31,8 +96,9 @@ bool dos_write_file_atomic(std::string_view dos_path, const void* data, size_t n
 
     size_t slash = host.rfind('/');
     std::string dir = slash == 0 ? std::string("/") : host.substr(0, slash);
-    std::string tmpl = host.substr(0, slash + 1) + "." + host.substr(slash + 1) + ".XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    remove_stale_temporaries(dir, host.substr(slash + 1));
+    std::string tmpl;
+    int fd = create_temporary(host, tmpl);
     if (fd < 0) return fail_errno(errno);
 
     int err = 0;
@@ -45,12 +111,14 @@ bool dos_write_file_atomic(std::string_view dos_path, const void* data, size_t n
     }
     if (!err && !write_all(fd, static_cast<const char*>(data), n)) err = errno;
     if (!err && ::fsync(fd) != 0) err = errno;
+    // The lock belongs to the open file, so a duplicate keeps it over the
+    // checked close and the rename.
+    const int keep = ::dup(fd);
     if (::close(fd) != 0 && !err) err = errno;
     if (!err && ::rename(tmpl.c_str(), host.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(tmpl.c_str());
-        return fail_errno(err);
-    }
+    if (err) ::unlink(tmpl.c_str());
+    if (keep >= 0) ::close(keep);
+    if (err) return fail_errno(err);
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

@@ -76,6 +76,62 @@ protected:
     }
 };
 
+TEST_F(DosFs, AtomicWriteRemovesOnlyTemporariesNobodyHolds) {
+    put("DATA/JONES.KOR", "old");
+    const std::vector<std::string> planted = {
+        ".JONES.KOR.a1B2c3",    // left by a killed save: goes
+        ".JONES.KOR.HELD99",    // a save in progress in another process: stays
+        ".SMITH.KOR.a1B2c3",    // another report's: stays
+        ".JONES.KOR.a1B2c34",   // not a temporary name: stays
+        ".JONES.KOR.a1-2c3",
+    };
+    for (const auto& n : planted) put("DATA/" + n, "partial");
+
+    // A live process holds its temporary under an fcntl lock.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(release[1]);
+        const int fd = ::open(host("DATA/.JONES.KOR.HELD99").c_str(), O_RDWR);
+        struct flock fl{};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        const bool locked = fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0;
+        char c = locked ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);   // until the test is done
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+
+    ASSERT_TRUE(dos_write_file_atomic("C:\\DATA\\JONES.KOR", "new", 3));
+    EXPECT_EQ(get("DATA/JONES.KOR"), "new");
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(host("DATA"))) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".JONES.KOR.HELD99", ".JONES.KOR.a1-2c3",
+                                              ".JONES.KOR.a1B2c34", ".SMITH.KOR.a1B2c3",
+                                              "JONES.KOR"}));
+    EXPECT_EQ(get("DATA/.JONES.KOR.HELD99"), "partial");
+
+    // Once its process is gone, the next save takes it away too.
+    ::close(release[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(dos_write_file_atomic("C:\\DATA\\JONES.KOR", "newer", 5));
+    EXPECT_FALSE(fs::exists(host("DATA/.JONES.KOR.HELD99")));
+    EXPECT_TRUE(fs::exists(host("DATA/.SMITH.KOR.a1B2c3")));
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::close(release[0]);
+}
+
+
 }  // namespace
 
 TEST(DosNames, ValidityOf83Names) {
