@@ -48,8 +48,13 @@ void launch_block_unmap();
 
 // Launcher side: creates a private directory (0700) under `parent` and a
 // zeroed block file (0600) in it; returns the block's path, or "" with a
-// message in `error`.
+// message in `error`. The launcher holds a lock on the block until
+// launch_block_remove or its end.
 std::string launch_block_create(const std::string& parent, std::string& error);
+// Launcher side, at start-up: removes this user's block directories under
+// `parent` whose launcher is gone (nobody holds their block's lock), with
+// what is in them.
+void launch_block_sweep(const std::string& parent);
 // Maps an existing block file for the launcher (no ownership checks needed:
 // it made the file).
 uint8_t* launch_block_open(const std::string& path, std::string& error);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -533,6 +534,68 @@ TEST(TarvrunProgram, RunsTheFormProgramAndCleansUp) {
         EXPECT_NE(r.find("KORVALE File Selector"), nullptr);
         EXPECT_TRUE(fs::is_empty(inst.runtime_dir())) << "the launch block was left behind";
     }
+}
+
+TEST(TarvrunProgram, RemovesBlockDirectoriesWhoseLauncherIsGone) {
+    test_support::Installation inst;
+    ASSERT_TRUE(inst.init());
+    const std::string run = inst.runtime_dir();
+    auto plant = [&](const std::string& name, bool block, bool old) {
+        fs::create_directory(run + "/" + name);
+        if (block) {
+            std::ofstream(run + "/" + name + "/BLOCK") << std::string(2048, '\0');
+            std::ofstream(run + "/" + name + "/KEYS") << "q";
+        }
+        if (old) {
+            const struct timespec hour_ago[2] = {{::time(nullptr) - 3600, 0},
+                                                 {::time(nullptr) - 3600, 0}};
+            ::utimensat(AT_FDCWD, (run + "/" + name).c_str(), hour_ago, 0);
+        }
+    };
+    plant("tarvrun-Dead01", true, true);    // a killed launcher's: goes
+    plant("tarvrun-NoBlk1", false, true);   // killed before its block: goes
+    plant("tarvrun-Live01", true, true);    // a running launcher's: stays
+    plant("tarvrun-Young1", true, false);   // a launcher just starting: stays
+    plant("other-Dead01", true, true);      // not a block directory: stays
+    if (::geteuid() == 0) {
+        plant("tarvrun-Other1", true, true);   // another user's: stays
+        ASSERT_EQ(::chown((run + "/tarvrun-Other1").c_str(), 12345, 12345), 0);
+    }
+
+    // The running launcher holds its block's lock.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t live = ::fork();
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        ::close(release[1]);
+        const int fd = ::open((run + "/tarvrun-Live01/BLOCK").c_str(), O_RDWR);
+        struct flock fl{};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        char c = fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+
+    const auto r = inst.session("", "q");
+    EXPECT_EQ(r.code, 0) << r.err;
+    ::close(release[1]);
+    ::waitpid(live, nullptr, 0);
+    for (int fd : {ready[0], ready[1], release[0]}) ::close(fd);
+
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(run)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> want = {"other-Dead01", "tarvrun-Live01", "tarvrun-Young1"};
+    if (::geteuid() == 0) want.insert(want.begin() + 2, "tarvrun-Other1");
+    EXPECT_EQ(left, want);
+    EXPECT_TRUE(fs::exists(run + "/tarvrun-Live01/BLOCK"));
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ int run_session(std::string dir, const std::string& first) {
 
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string parent = is_dir(runtime) ? runtime : "/tmp";
+    // Directories that killed launchers of this user left behind go first.
+    plat::launch_block_sweep(parent);
     const std::string block_path = plat::launch_block_create(parent, error);
     if (block_path.empty()) {
         std::fprintf(stderr, "tarvrun: %s\n", error.c_str());
