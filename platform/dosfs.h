@@ -162,6 +162,8 @@ void dosfs_set_remote(char letter, bool remote);
 // Writes a file whole: temporary file in the same directory, checked writes,
 // fsync, checked close, rename. The old file is untouched on failure; its
 // permissions and DOS attributes carry over. A read-only target is refused.
+// The temporary (".NAME.XXXXXX") is fcntl-locked while it is written; the
+// file's temporaries that nobody holds (left by a killed save) are removed.
 bool dos_write_file_atomic(std::string_view dos_path, const void* data, size_t n);
 
 }  // namespace plat
