@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "form/report.h"
+#include "platform/ascii.h"
 #include "platform/launch_block.h"
 #include "screen/util.h"
 
@@ -24,11 +25,7 @@ bool dos_device(const std::string& base) {
            base[3] >= '1' && base[3] <= '9';
 }
 
-std::string upper(std::string_view s) {
-    std::string out;
-    for (char c : s) out += char(to_upper_ascii(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string upper(std::string_view s) { return plat::ascii_upper(s); }
 
 }  // namespace
 
