@@ -21,6 +21,7 @@
 #include "platform/keys.h"
 #include "platform/launch_block.h"
 #include "platform/process.h"
+#include "platform/whole_file.h"
 #include "screen/screen.h"
 
 namespace k = plat::key;
@@ -83,15 +84,12 @@ bool is_draw_restart(const char* word) {
 }
 
 bool read_file(const char* path, std::vector<uint8_t>& out) {
-    FILE* f = plat::dos_fopen(path, "rb");
-    if (!f) return false;
-    out.clear();
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    std::string bytes, error;
+    if (plat::dos_read_whole_file(path, plat::whole_file_limit::kReport, false, bytes, error) !=
+        plat::WholeFile::ok)
+        return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 // A message on row 23 that the user acknowledges with any key.

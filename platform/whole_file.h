@@ -16,6 +16,7 @@ constexpr size_t kKeyScript = size_t(4) << 20;     // TARV_KEYS_FILE
 constexpr size_t kHelp = size_t(4) << 20;          // FORM.HLP
 constexpr size_t kCustomPage = size_t(1) << 20;    // KOR.FRM, CUSTOM.FRM
 constexpr size_t kProductInfo = size_t(1) << 20;   // KOR_MAP.FMI
+constexpr size_t kReport = size_t(16) << 20;       // a report read for its backup
 constexpr size_t kShipped = size_t(16) << 20;      // data files an installation copies
 }  // namespace whole_file_limit
 
