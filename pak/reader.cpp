@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dosfs.h"
 #include "print/state.h"
 #include "screen/util.h"
@@ -356,8 +357,7 @@ int check_version_line(PakReader& r) {
         pak_fail(r, pe_need_version);
         return 1;
     }
-    std::string v = l.text;
-    for (char& c : v) c = char(to_upper_ascii(uint8_t(c)));
+    const std::string v = plat::ascii_upper(l.text);
     for (const char* ok : kPakVersions)
         if (v == ok) return 0;
     pak_fail(r, pe_wrong_version);
