@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -236,7 +237,10 @@ TEST_F(Util, DiskFreeOfLettersAndOthers) {
     EXPECT_EQ(disk_free('?'), -1);
     EXPECT_EQ(disk_free('Q'), -1);   // not a drive here
     EXPECT_GT(disk_free('c'), 0);
-    EXPECT_EQ(disk_free('c'), disk_free('C'));
+    // Other tests write to the same file system meanwhile: the same drive,
+    // not the same byte count.
+    const long lower = disk_free('c'), upper = disk_free('C');
+    EXPECT_LT(std::labs(lower - upper), 1L << 30);
 }
 
 // ---- shared files ------------------------------------------------------------
