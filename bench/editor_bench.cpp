@@ -62,7 +62,7 @@ struct Session {
 
 void show_page(int p) {
     const form_page& page = form_pages[p];
-    current_page = p;
+    ed.current_page = p;
     rpt.current_letter = page.letter;
     rpt.page_in_section = page_in_section_of(p);
     clear_screen(11);
@@ -90,7 +90,7 @@ void BM_TypeIntoField(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         set_field_value(fields[0], "");
-        edit_position = 0;
+        ed.edit_position = 0;
         rpt.current_field = 0;
         g_keys.assign(text.begin(), text.end());
         g_keys.push_back(k::Enter);
@@ -116,14 +116,14 @@ void BM_MoveBetweenFields(benchmark::State& state) {
     show_page(p);
     form_field* fields = form_pages[p].fields;
     size_t stops = 0;
-    for (int i = 0; i < field_limit; ++i) stops += stoppable(fields[i]) ? 1 : 0;
+    for (int i = 0; i < ed.field_limit; ++i) stops += stoppable(fields[i]) ? 1 : 0;
     uint64_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         g_keys.assign(stops, k::Enter);
         g_keys.push_back('Y');
         rpt.current_field = -1;
-        rpt.entry_field = resume_field = -1;
+        rpt.entry_field = ed.resume_field = -1;
         plat::video_flush();
         const uint64_t before = plat::terminal_bytes_written();
         state.ResumeTiming();

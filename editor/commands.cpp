@@ -12,10 +12,6 @@
 
 namespace k = plat::key;
 
-bool review_view_only = false;
-bool in_addendum_writer = false;
-char report_name[kReportNameSize];
-
 namespace {
 
 struct Box {
@@ -43,7 +39,9 @@ void blank_row24() {
 
 }  // namespace
 
-void set_report_name(const char* name) { str_copy(report_name, sizeof report_name, name ? name : ""); }
+void set_report_name(const char* name) {
+    str_copy(ed.report_name, sizeof ed.report_name, name ? name : "");
+}
 
 int is_defaults_report(const char* name) {
     static const char kWord[] = "DEFAULTS";
@@ -53,13 +51,13 @@ int is_defaults_report(const char* name) {
 }
 
 int build_report_path() {
-    return make_entry_path(is_defaults_report(report_name) ? plat::lb::DEFPATH : plat::lb::DATPATH,
-                           report_name);
+    const int entry = is_defaults_report(ed.report_name) ? plat::lb::DEFPATH : plat::lb::DATPATH;
+    return make_entry_path(entry, ed.report_name);
 }
 
 void review_marker_path(char* out, size_t size) {
     char name[kReportNameSize + 4];
-    str_copy(name, sizeof name, report_name);
+    str_copy(name, sizeof name, ed.report_name);
     if (char* dot = std::strchr(name, '.')) *dot = 0;
     std::strcat(name, ".$R$");
     make_entry_path(plat::lb::DATPATH, name);
@@ -98,7 +96,7 @@ int exit_warning() {
 
 int zap_prompt() {
     Dialogue d(0);
-    if (in_addendum_writer) {
+    if (ed.in_addendum_writer) {
         put_text(11, 29, "ZAP Addendum <Y/N>? N", 10);
         set_cursor(11, 49);
     } else {
@@ -128,7 +126,7 @@ int review_prompt() {
     int result = 0;
     {
         Dialogue d(0);
-        review_view_only = false;
+        ed.review_view_only = false;
         char marker[kReportPathSize];
         review_marker_path(marker, sizeof marker);
         if (!plat::dos_exists(marker)) {
@@ -143,7 +141,7 @@ int review_prompt() {
             put_text(13, 27, "Press A to begin Analysis", 10);
             const int key = get_key();
             if (key == k::Enter) {
-                review_view_only = true;
+                ed.review_view_only = true;
                 result = 1;
             } else {
                 result = key == 'A' || key == 'a';

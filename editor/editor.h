@@ -10,24 +10,28 @@
 
 // ---- editor state (kept for the whole run) ---------------------------------
 
-extern int current_page;     // 0..12, the page shown
-extern int field_limit;      // one past the last stoppable field of the page
-extern int resume_field;     // where edit_page resumes on the page left, -1 none
-extern int edit_position;    // where the next text editing starts in the field
-extern bool save_on_exit;    // the report is saved when kor leaves
-extern uint8_t autosave_countdown;  // page entries left before the next automatic save
-extern bool review_view_only;       // the review prompt chose to view the analysis
-extern bool in_addendum_writer;     // chooses the zap prompt's text
-
 constexpr int kEntryCopies = 10;
 constexpr int kEntryCopySize = 101;
-// Copy 0: the current field's value when it was entered; for a group head,
-// copies 1.. hold its further boxes.
-extern char entry_copy[kEntryCopies][kEntryCopySize];
-
 // The report named on the command line, as given (at most an 8.3 name).
 constexpr size_t kReportNameSize = 13;
-extern char report_name[kReportNameSize];
+
+struct editor_state {
+    int current_page = 0;     // 0..12, the page shown
+    int field_limit = 0;      // one past the last stoppable field of the page
+    int resume_field = -1;    // where edit_page resumes on the page left, -1 none
+    int edit_position = 0;    // where the next text editing starts in the field
+    bool save_on_exit = true;           // the report is saved when kor leaves
+    uint8_t autosave_countdown = 0;     // page entries left before the next automatic save
+    bool review_view_only = false;      // the review prompt chose to view the analysis
+    bool in_addendum_writer = false;    // chooses the zap prompt's text
+    // Copy 0: the current field's value when it was entered; for a group head,
+    // copies 1.. hold its further boxes.
+    char entry_copy[kEntryCopies][kEntryCopySize] = {};
+    char report_name[kReportNameSize] = {};
+};
+// The one editor state; `ed = editor_state{};` starts it afresh.
+extern editor_state ed;
+
 void set_report_name(const char* name);
 // 1 when the first eight characters of the name are DEFAULTS (any case).
 int is_defaults_report(const char* name);

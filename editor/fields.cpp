@@ -78,8 +78,8 @@ void redraw_boxes(form_field* fields, int head, int n) {
 void edit_text_field(form_field& f, wrap_region* wraps) {
     wrap_region& r = field_region(f, wraps);
     load_region_text(r, f.value);
-    run_text_editor(edit_position, 0);
-    edit_position = 0;
+    run_text_editor(ed.edit_position, 0);
+    ed.edit_position = 0;
     char text[kCommandBufSize];
     str_copy(text, sizeof text, util.command_buf);
     if (f.len >= 0 && size_t(f.len) < std::strlen(text)) {

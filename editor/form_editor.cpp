@@ -18,13 +18,7 @@
 
 namespace k = plat::key;
 
-int current_page = 0;
-int field_limit = 0;
-int resume_field = -1;
-int edit_position = 0;
-bool save_on_exit = true;
-uint8_t autosave_countdown = 0;
-char entry_copy[kEntryCopies][kEntryCopySize];
+editor_state ed;
 
 namespace {
 
@@ -56,7 +50,7 @@ void blank(int row, int col, int count, int colour) {
 // The report's name without its extension, ending at column 79.
 void put_report_name() {
     char base[kReportNameSize];
-    str_copy(base, sizeof base, report_name);
+    str_copy(base, sizeof base, ed.report_name);
     if (char* dot = std::strchr(base, '.')) *dot = 0;
     put_text(0, 80 - int(std::strlen(base)), base, 5);
 }
@@ -78,13 +72,13 @@ void put_label(const form_field& f, int colour) {
 }
 
 void autosave() {
-    if (autosave_countdown) {
-        --autosave_countdown;
+    if (ed.autosave_countdown) {
+        --ed.autosave_countdown;
         return;
     }
     const int every = autosave_setting();
     if (!every) return;
-    autosave_countdown = uint8_t(every - 1);
+    ed.autosave_countdown = uint8_t(every - 1);
     save_addenda();
     if (build_report_path() == 0) save_with_retry();
 }
@@ -110,12 +104,12 @@ int group_head(const form_field* fields, int i) {
 }
 
 void fill_entry_copies(const form_field* fields, int i) {
-    for (auto& c : entry_copy) c[0] = 0;
-    if (fields[i].value) str_copy(entry_copy[0], kEntryCopySize, fields[i].value);
+    for (auto& c : ed.entry_copy) c[0] = 0;
+    if (fields[i].value) str_copy(ed.entry_copy[0], kEntryCopySize, fields[i].value);
     for (int b = 1; b < kEntryCopies && field_type(fields[i + b]) == OPTION; ++b) {
         const char* v = fields[i + b].value;
-        entry_copy[b][0] = v ? v[0] : 0;
-        entry_copy[b][1] = 0;
+        ed.entry_copy[b][0] = v ? v[0] : 0;
+        ed.entry_copy[b][1] = 0;
     }
 }
 
@@ -192,7 +186,7 @@ void draw_page(const form_text* texts, form_field* fields, wrap_region* wraps) {
     int count = 0;
     while (!is_list_end(fields[count])) ++count;
     while (count > 0 && !stoppable(fields[count - 1])) --count;
-    field_limit = count;
+    ed.field_limit = count;
     put_report_name();
     for (const form_text* t = texts; t && t->attr != kListEnd; ++t)
         if (t->content) put_text(t->row, t->col, t->content, t->attr);
@@ -267,19 +261,19 @@ int next_in_row(const form_field* fields) {
 
 int prev_in_row(const form_field* fields) {
     const int cur = rpt.current_field;
-    if (cur < 0 || field_limit <= 0 || cur >= field_limit) return cur;
-    int j = cur == 0 ? field_limit - 1 : cur - 1;
-    for (int n = 0; n < field_limit; ++n) {
+    if (cur < 0 || ed.field_limit <= 0 || cur >= ed.field_limit) return cur;
+    int j = cur == 0 ? ed.field_limit - 1 : cur - 1;
+    for (int n = 0; n < ed.field_limit; ++n) {
         if (stoppable(fields[j]) && fields[j].row == fields[cur].row) return j;
-        j = j == 0 ? field_limit - 1 : j - 1;
+        j = j == 0 ? ed.field_limit - 1 : j - 1;
     }
     return cur;
 }
 
 int page_end_prompt(int& key) {
-    if (key == k::F3 && !save_on_exit) {
+    if (key == k::F3 && !ed.save_on_exit) {
         if (exit_warning()) return -1;
-        save_on_exit = true;
+        ed.save_on_exit = true;
         return rpt.current_field;
     }
     if (key == kAltZ) return zap_prompt() ? -1 : rpt.current_field;
@@ -295,9 +289,9 @@ int page_end_prompt(int& key) {
         } else if (one_of(c, {'N', k::ctrl('x'), k::F9, k::Down})) {
             result = 0;
         } else if (one_of(c, {k::ctrl('e'), k::F5, k::Up})) {
-            result = field_limit > 0 ? field_limit - 1 : 0;
+            result = ed.field_limit > 0 ? ed.field_limit - 1 : 0;
         } else if (c >= '0' && c <= '9') {
-            result = (c - '0') * field_limit / 10;
+            result = (c - '0') * ed.field_limit / 10;
         } else if (one_of(c, {k::F1, k::F3, k::shift_fn(1), k::PgUp, k::PgDn})) {
             key = c;
             result = -1;
@@ -327,9 +321,9 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
     if (rpt.entry_field != -1) {
         start = rpt.entry_field;
         rpt.entry_field = -1;
-    } else if (rpt.current_field != -1 && resume_field != -1) {
-        start = resume_field;
-        resume_field = -1;
+    } else if (rpt.current_field != -1 && ed.resume_field != -1) {
+        start = ed.resume_field;
+        ed.resume_field = -1;
     } else {
         start = 0;
     }
@@ -377,7 +371,7 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
             blank(24, 0, 22, 11);
         const bool group_again = i == rpt.current_field && field_type(fields[i + 1]) == OPTION;
         if (!group_again) fill_entry_copies(fields, i);
-        if (i != rpt.current_field) edit_position = 0;
+        if (i != rpt.current_field) ed.edit_position = 0;
         rpt.current_field = i;
         form_field& f = fields[i];
         put_label(f, 5);
@@ -417,7 +411,7 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
                 if (calculator(f)) {
                     set_field_value(f, util.command_buf);
                     load_region_text(field_region(f, wraps), f.value);
-                    edit_position = int(std::strlen(f.value));
+                    ed.edit_position = int(std::strlen(f.value));
                 }
                 continue;
             }
@@ -447,13 +441,13 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
                 target = j;
             }
         } else if (one_of(key, {k::ctrl('d'), k::F8, k::Right})) {
-            edit_position = text_cursor_index();
+            ed.edit_position = text_cursor_index();
         } else if (key == k::Tab) {
             target = next_in_row(fields);
         } else if (key == k::ShiftTab) {
             target = prev_in_row(fields);
         } else if (key == k::Esc) {
-            save_on_exit = false;
+            ed.save_on_exit = false;
             key = k::F3;
             leave_page = true;
         } else if (one_of(key, {k::F1, k::F3, k::F10, k::PgUp, k::PgDn, k::shift_fn(1), kAltZ})) {
@@ -479,8 +473,8 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
 int edit_form(int start_letter, int single_section, int menu_flag) {
     int first = find_page(start_letter);
     if (first < 0) first = 0;
-    current_page = first + rpt.resume_page;
-    if (current_page >= kPageCount) current_page = first;
+    ed.current_page = first + rpt.resume_page;
+    if (ed.current_page >= kPageCount) ed.current_page = first;
     if (rpt.resume_flag) {
         rpt.page_in_section = rpt.resume_page;
         rpt.resume_flag = 0;
@@ -489,9 +483,9 @@ int edit_form(int start_letter, int single_section, int menu_flag) {
         rpt.page_in_section = 0;
     }
     int key = 0;
-    while (current_page < kPageCount) {
-        const form_page& p = form_pages[current_page];
-        if (!(in_first_group(current_page) || single_section)) break;
+    while (ed.current_page < kPageCount) {
+        const form_page& p = form_pages[ed.current_page];
+        if (!(in_first_group(ed.current_page) || single_section)) break;
         if (one_of(key, {k::F1, k::shift_fn(1), k::F3, k::F4, kAltI, kAltR, kAltC, kAltE, kAltM}))
             break;
         rpt.current_letter = p.letter;
@@ -499,7 +493,7 @@ int edit_form(int start_letter, int single_section, int menu_flag) {
         clear_screen(11);
         draw_frame(p);
         draw_page(p.texts, p.fields, p.wraps);
-        if (key == -1) rpt.entry_field = field_limit;
+        if (key == -1) rpt.entry_field = ed.field_limit;
         if (one_of(key, {k::Esc, k::PgDn, k::PgUp})) {
             char id[40];
             std::snprintf(id, sizeof id, "%c-%d-%c", rpt.current_letter, rpt.page_in_section + 1, '1');
@@ -513,33 +507,34 @@ int edit_form(int start_letter, int single_section, int menu_flag) {
             continue;
         }
         if (key == -1 || key == k::PgUp) {
-            if (current_page > 0) {
-                --current_page;
-                rpt.page_in_section = page_in_section_of(current_page);
+            if (ed.current_page > 0) {
+                --ed.current_page;
+                rpt.page_in_section = page_in_section_of(ed.current_page);
             }
             continue;
         }
         if (one_of(key, {k::F1, k::shift_fn(1), kAltI, kAltR, kAltC, kAltE, kAltM, k::F3})) continue;
-        const int shown = current_page;
+        const int shown = ed.current_page;
         if ((key >= 'A' && key <= 'E') || key == rpt.current_letter) {
-            current_page = find_page(key);
+            ed.current_page = find_page(key);
         } else if (key == k::PgDn) {
-            if (current_page < 7 || single_section) ++current_page;
+            if (ed.current_page < 7 || single_section) ++ed.current_page;
         } else {
-            ++current_page;
+            ++ed.current_page;
         }
-        if (current_page < kPageCount) {
-            const char letter = form_pages[current_page].letter;
-            if (current_page > 0 && letter == form_pages[current_page - 1].letter) {
-                if (current_page != shown) ++rpt.page_in_section;
-            } else if (current_page < 8 || single_section) {
+        if (ed.current_page < kPageCount) {
+            const char letter = form_pages[ed.current_page].letter;
+            if (ed.current_page > 0 && letter == form_pages[ed.current_page - 1].letter) {
+                if (ed.current_page != shown) ++rpt.page_in_section;
+            } else if (ed.current_page < 8 || single_section) {
                 rpt.page_in_section = 0;
             }
-            if (single_section && letter != form_pages[shown].letter) current_page = kPageCount;
+            if (single_section && letter != form_pages[shown].letter) ed.current_page = kPageCount;
         }
     }
-    if (current_page < 7 || menu_flag) return key;
+    if (ed.current_page < 7 || menu_flag) return key;
     if (key == k::F3) return k::F3;
-    rpt.current_letter = form_pages[current_page < kPageCount ? current_page : kPageCount - 1].letter;
+    const int last = ed.current_page < kPageCount ? ed.current_page : kPageCount - 1;
+    rpt.current_letter = form_pages[last].letter;
     return k::F1;
 }

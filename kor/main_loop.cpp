@@ -56,10 +56,12 @@ std::string program_path(int record) {
            data_text(prog_name(record), kProgNameSize);
 }
 
-std::string return_command_text() { return program_path(plat::lb::kFormProgram) + " " + report_name; }
+std::string return_command_text() {
+    return program_path(plat::lb::kFormProgram) + " " + ed.report_name;
+}
 
 std::string base_name() {
-    std::string base = report_name;
+    std::string base = ed.report_name;
     return base.substr(0, base.find('.'));
 }
 
@@ -108,7 +110,7 @@ void write_backup(const std::vector<uint8_t>& old) {
     std::string ext = report_ext();
     ext.back() = 'K';
     const std::string name = base_name() + "." + ext;
-    const int entry = is_defaults_report(report_name) ? plat::lb::DEFPATH : plat::lb::DATPATH;
+    const int entry = is_defaults_report(ed.report_name) ? plat::lb::DEFPATH : plat::lb::DATPATH;
     int error = plat::dos_path_not_found;
     if (make_entry_path(entry, name.c_str()) == 0) {
         if (plat::dos_write_file_atomic(util.report_path, old.data(), old.size())) return;
@@ -142,7 +144,7 @@ int menu_loop(int key) {
             if (!is_section(k2) && !is_leaving(k2) && k2 != k::F4) continue;
             if (is_section(k2)) {
                 rpt.current_field = -1;
-                resume_field = 0;
+                ed.resume_field = 0;
                 rpt.resume_page = 0;
                 const bool single = shifted || k2 > 'E';
                 k2 = edit_form(k2, single, 1);
@@ -151,7 +153,7 @@ int menu_loop(int key) {
         }
         if (is_leaving(k2) || k2 == k::F4) {
             rpt.entry_field = -1;
-            resume_field = kor.menu_field;
+            ed.resume_field = kor.menu_field;
             rpt.resume_page = kor.menu_page;
             return k2;
         }
@@ -167,14 +169,14 @@ void write_commands(int key) {
     }
     std::string next;
     if (key == kAltP) {
-        next = program_path(kPrintProgram) + " " + report_name;
+        next = program_path(kPrintProgram) + " " + ed.report_name;
     } else if (key == kAltI) {
         // This form's signature has no scan definition: the name stays empty.
         build_report_path();
         next = data_text(prog_drive(kFormProgram), kDriveSize) +
                data_text(prog_dir(kFormProgram), kDirSize) + "OCRFILL.EXE /i: /o:" + util.report_path;
     } else if (key == kAltR) {
-        if (review_view_only && d) {
+        if (ed.review_view_only && d) {
             char marker[kReportPathSize];
             review_marker_path(marker, sizeof marker);
             char line[200];
@@ -193,7 +195,7 @@ void write_commands(int key) {
 void leave_program(int key) {
     util.editor_active = false;
     kor.menu_first = false;
-    if (save_on_exit) {
+    if (ed.save_on_exit) {
         save_addenda();
         if (build_report_path() != 0) return;
         const uint8_t* d = launch_data();
@@ -275,13 +277,13 @@ void kor_main(int argc, char** argv) {
     alloc_addendum_pool();
 
     const uint8_t* d = launch_data();
-    autosave_countdown = d ? d[plat::lb::kAutosaveCount] : 0;
+    ed = editor_state{};
+    ed.autosave_countdown = d ? d[plat::lb::kAutosaveCount] : 0;
     rpt.resume_letter = -1;
     rpt.resume_page = 0;
-    rpt.entry_field = resume_field = -1;
+    rpt.entry_field = -1;
     kor.menu_first = false;
     rpt.resume_flag = 0;
-    save_on_exit = true;
 
     if (argc < 2) fatal_exit(0, "Loading Previous Program...");
     // Words after the name that are no mode word belong to the name: the
@@ -317,7 +319,7 @@ void kor_main(int argc, char** argv) {
     if (in_abcde(kor.start_key)) {
         rpt.resume_letter = -1;
         rpt.resume_page = 0;
-        rpt.entry_field = resume_field = -1;
+        rpt.entry_field = ed.resume_field = -1;
     } else if (!kor.menu_first) {
         kor.start_key = rpt.resume_letter;
         rpt.resume_flag = 1;
@@ -333,7 +335,7 @@ void kor_main(int argc, char** argv) {
     for (;;) {
         leave_program(main_loop(reopen_menu));
         // The save was given up: back to where the user was.
-        save_on_exit = true;
+        ed.save_on_exit = true;
         reopen_menu = kor.left_from_menu || !in_abcde(rpt.current_letter);
         if (!reopen_menu) {
             kor.start_key = rpt.current_letter;

@@ -85,25 +85,25 @@ int selection_menu() {
             return key;
         case k::Esc:
             if (exit_warning()) {
-                save_on_exit = false;
+                ed.save_on_exit = false;
                 return k::F3;
             }
-            save_on_exit = true;
+            ed.save_on_exit = true;
             draw_menu_screen();
             break;
         case k::alt('p'):
-            save_on_exit = true;
+            ed.save_on_exit = true;
             return key;
         case k::alt('r'):
             if (review_prompt()) {
-                save_on_exit = true;
+                ed.save_on_exit = true;
                 return key;
             }
             set_cursor(1, 51);
             break;
         case k::alt('i'):
             if (scan_prompt()) {
-                save_on_exit = true;
+                ed.save_on_exit = true;
                 return key;
             }
             set_cursor(1, 51);
@@ -117,7 +117,7 @@ int selection_menu() {
             set_cursor(1, 51);
             break;
         case k::alt('d'):
-            save_on_exit = true;
+            ed.save_on_exit = true;
             draw_menu();
             set_cursor(1, 51);
             break;

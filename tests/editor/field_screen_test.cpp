@@ -56,7 +56,7 @@ protected:
         alloc_field_values();
         format_defaults();
         rpt = {};
-        resume_field = -1;
+        ed = editor_state{};
         snapshots().clear();
         g_script = plat::input_ops();
         plat::InputOps ops = g_script;
@@ -102,7 +102,7 @@ TEST_F(FieldScreen, TypingPastAFieldLeavesTheCellsAfterItAsThePageDrewThem) {
         snapshots().clear();
         zap_page(form_pages[find_page(c.letter)].fields);
         const int p = find_page(c.letter);
-        current_page = p;
+        ed.current_page = p;
         rpt.current_letter = c.letter;
         rpt.entry_field = c.field;
         const std::string typed = letters(c.typed);

@@ -23,14 +23,12 @@ protected:
         ScreenTest::SetUp();
         alloc_field_values();
         format_defaults();
+        ed = editor_state{};
         set_report_name("JONES.KOR");
         set_field(plat::lb::path_drive(plat::lb::DATPATH), "C:");
         set_field(plat::lb::path_dir(plat::lb::DATPATH), "\\KOR\\");
         rpt = {};
         rpt.current_letter = 'A';
-        resume_field = -1;
-        save_on_exit = true;
-        autosave_countdown = 0;
         saves = 0;
         set_report_saver([](const char*) {
             ++saves;
@@ -48,7 +46,7 @@ protected:
     static const char* value(int p, int f) { return form_pages[p].fields[f].value; }
     // Shows page p and runs its field loop.
     static int run_page(int p, int menu_flag = 0) {
-        current_page = p;
+        ed.current_page = p;
         rpt.current_letter = form_pages[p].letter;
         draw_page(form_pages[p].texts, page(p), form_pages[p].wraps);
         return edit_page(page(p), form_pages[p].wraps, menu_flag);
@@ -160,7 +158,7 @@ TEST_F(Editor, EndPromptKeys) {
         {"F2 Y", k::Enter, -1, k::Enter},  {"G", k::Enter, -1, k::Enter},
     };
     draw_page(form_pages[0].texts, page(0), form_pages[0].wraps);
-    ASSERT_EQ(field_limit, 7);
+    ASSERT_EQ(ed.field_limit, 7);
     for (const Case& c : cases) {
         clear_keys();
         keys(c.script);
@@ -178,7 +176,7 @@ TEST_F(Editor, EscAsksTheExitWarning) {
     keys("Esc N");
     keys("Esc Y");
     EXPECT_EQ(run_page(0), k::F3);
-    EXPECT_FALSE(save_on_exit);
+    EXPECT_FALSE(ed.save_on_exit);
     EXPECT_EQ(saves, 0);
     // F3 in the warning saves and leaves.
     keys("Esc F3");
@@ -193,7 +191,7 @@ TEST_F(Editor, EscAsksTheExitWarning) {
 
 TEST_F(Editor, RowMovesAndFieldLimit) {
     // H-1: the three photo columns share row 10 (fields 7, 19, 31).
-    current_page = 9;
+    ed.current_page = 9;
     draw_page(form_pages[9].texts, page(9), form_pages[9].wraps);
     rpt.current_field = 31;
     EXPECT_EQ(next_in_row(page(9)), 7);
@@ -204,7 +202,7 @@ TEST_F(Editor, RowMovesAndFieldLimit) {
     EXPECT_EQ(next_in_row(page(9)), 0);
     // F ends with nine undefined fields.
     draw_page(form_pages[7].texts, page(7), form_pages[7].wraps);
-    EXPECT_EQ(field_limit, 26);
+    EXPECT_EQ(ed.field_limit, 26);
     rpt.current_letter = 'F';
     rpt.entry_field = 25;
     keys("Enter Up");   // Enter on "Borrower:" reaches the question, Up returns to it
@@ -215,13 +213,13 @@ TEST_F(Editor, RowMovesAndFieldLimit) {
 
 TEST_F(Editor, PageLoopLeafsAndSavesEveryThirdEntry) {
     data()[plat::lb::kAutosaveCount] = 3;
-    autosave_countdown = 3;
+    ed.autosave_countdown = 3;
     // Ten page entries: PgDn from A to E (each page after A opens at its
     // question), then PgUp back to D-1.
     keys("PgDn PgDn PgDn PgDn PgDn PgDn PgUp PgUp PgUp F1");
     EXPECT_EQ(edit_form('A', 0, 0), k::F1);
     EXPECT_EQ(saves, 3);   // at the 4th, 7th and 10th entry
-    EXPECT_EQ(current_page, 3);
+    EXPECT_EQ(ed.current_page, 3);
     EXPECT_EQ(rpt.page_in_section, 0);
     EXPECT_EQ(plat::screen_row(0).substr(0, 5), "D-1-1");
 }
@@ -229,7 +227,7 @@ TEST_F(Editor, PageLoopLeafsAndSavesEveryThirdEntry) {
 TEST_F(Editor, FirstFieldUpShowsThePageAgainAtItsQuestion) {
     keys("Up F1");
     EXPECT_EQ(edit_form('A', 0, 0), k::F1);
-    EXPECT_EQ(current_page, 0);
+    EXPECT_EQ(ed.current_page, 0);
     EXPECT_EQ(rpt.current_field, 7);   // at the question of A-1
 }
 
@@ -244,11 +242,11 @@ TEST_F(Editor, ZapEmptiesThePageAfterYes) {
 TEST_F(Editor, ReviewPromptOffersViewingAnExistingAnalysis) {
     keys("A");
     EXPECT_EQ(review_prompt(), 1);
-    EXPECT_FALSE(review_view_only);
+    EXPECT_FALSE(ed.review_view_only);
     std::ofstream(host("KOR/JONES.$R$")) << "x";
     keys("Enter");
     EXPECT_EQ(review_prompt(), 1);
-    EXPECT_TRUE(review_view_only);
+    EXPECT_TRUE(ed.review_view_only);
     keys("Q");
     EXPECT_EQ(review_prompt(), 0);
     EXPECT_EQ(window_depth(), 0);
