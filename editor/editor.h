@@ -28,6 +28,8 @@ struct editor_state {
     // copies 1.. hold its further boxes.
     char entry_copy[kEntryCopies][kEntryCopySize] = {};
     char report_name[kReportNameSize] = {};
+    bool calc_error = false;       // the last expression evaluated had no value
+    bool handler_drawing = true;   // field handlers show what they change
 };
 // The one editor state; `ed = editor_state{};` starts it afresh.
 extern editor_state ed;

@@ -26,6 +26,60 @@ constexpr int kAltC = k::alt('c'), kAltE = k::alt('e'), kAltI = k::alt('i'), kAl
               kAltR = k::alt('r'), kAltZ = k::alt('z'), kAltH = k::alt('h'), kAltX = k::alt('x'),
               kAltO = k::alt('o');
 
+// What a key that ended a field's input does.
+enum class FieldAction : uint8_t {
+    other,          // a group's key handler, or the same field
+    next,           // the next field
+    previous,       // the previous stoppable field, or the previous page
+    at_cursor,      // the same field, editing on where the cursor stood
+    next_in_row,
+    prev_in_row,
+    escape,         // leave without saving (after the warning)
+    leave_page,
+    menu_or_stay,   // F4: leaves only when the form came from the menu
+    save,
+    calculator,
+    extract,
+    documents,
+    reenter,        // no function: the field again, its leave handler not run
+    stay,           // no function: the same field
+};
+
+struct KeyAction {
+    int key;
+    FieldAction action;
+};
+constexpr KeyAction kFieldKeys[] = {
+    {k::Enter, FieldAction::next},           {k::ctrl('x'), FieldAction::next},
+    {k::F9, FieldAction::next},              {k::Down, FieldAction::next},
+    {k::ctrl('e'), FieldAction::previous},   {k::F5, FieldAction::previous},
+    {k::Up, FieldAction::previous},          {k::ctrl('d'), FieldAction::at_cursor},
+    {k::F8, FieldAction::at_cursor},         {k::Right, FieldAction::at_cursor},
+    {k::Tab, FieldAction::next_in_row},      {k::ShiftTab, FieldAction::prev_in_row},
+    {k::Esc, FieldAction::escape},           {k::F1, FieldAction::leave_page},
+    {k::F3, FieldAction::leave_page},        {k::F10, FieldAction::leave_page},
+    {k::PgUp, FieldAction::leave_page},      {k::PgDn, FieldAction::leave_page},
+    {k::shift_fn(1), FieldAction::leave_page}, {kAltZ, FieldAction::leave_page},
+    {k::F4, FieldAction::menu_or_stay},      {k::F2, FieldAction::save},
+    {k::AltEquals, FieldAction::calculator}, {kAltX, FieldAction::extract},
+    {k::F6, FieldAction::documents},         {kAltO, FieldAction::reenter},
+    {k::alt_digit(1), FieldAction::reenter}, {k::alt_digit(2), FieldAction::reenter},
+    {k::alt_digit(3), FieldAction::reenter}, {k::alt_digit(4), FieldAction::reenter},
+    {k::alt_digit(5), FieldAction::reenter}, {k::alt_digit(6), FieldAction::reenter},
+    {kAltC, FieldAction::stay},              {kAltE, FieldAction::stay},
+    {kAltI, FieldAction::stay},              {kAltM, FieldAction::stay},
+    {kAltR, FieldAction::stay},              {k::ctrl_fn(1), FieldAction::stay},
+    {k::ctrl_fn(2), FieldAction::stay},      {k::ctrl_fn(3), FieldAction::stay},
+    {k::ctrl_fn(4), FieldAction::stay},      {k::ctrl_fn(5), FieldAction::stay},
+    {k::ctrl_fn(6), FieldAction::stay},
+};
+
+FieldAction field_action(int key) {
+    for (const KeyAction& a : kFieldKeys)
+        if (a.key == key) return a.action;
+    return FieldAction::other;
+}
+
 bool one_of(int key, std::initializer_list<int> keys) {
     for (int x : keys)
         if (x == key) return true;
@@ -110,6 +164,24 @@ void fill_entry_copies(const form_field* fields, int i) {
         const char* v = fields[i + b].value;
         ed.entry_copy[b][0] = v ? v[0] : 0;
         ed.entry_copy[b][1] = 0;
+    }
+}
+
+bool holds_text(int type) {
+    return type == TEXT || type == NUMBER || type == ADJUST || type == CODE || type == RIGHTTEXT;
+}
+
+// Alt-=: the calculator over the field's text. Only a field that is edited
+// as text takes the total; in a box the edit buffer holds no text of its own.
+void calculate_into(form_field& f, wrap_region* wraps) {
+    const int at = text_cursor_index();
+    int after = at;
+    if (open_calculator(&after) && holds_text(field_type(f))) {
+        set_field_value(f, util.command_buf);
+        load_region_text(field_region(f, wraps), f.value);
+        ed.edit_position = after < f.len ? after : f.len;
+    } else {
+        ed.edit_position = at;
     }
 }
 
@@ -340,7 +412,7 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
     // The leaving steps; -1 leaves the page, else the field to enter.
     auto leave = [&](int target) -> int {
         if (rpt.current_field >= 0) put_label(fields[rpt.current_field], 4);
-        int t = leave_handler(fields, target, key);
+        int t = leave_dispatch(target, key);
         if (t != rpt.current_field) release_document_marks();
         if (t == -2) {
             t = -1;
@@ -356,7 +428,7 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
     int previous = -1;
     for (;;) {
         // Entering field i.
-        i = enter_handler(fields, i, key);
+        i = enter_dispatch(i, key);
         put_field_id(i);
         if (is_list_end(fields[i])) {
             rpt.current_field = i;
@@ -388,18 +460,19 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
         if (menu_flag) put_text(24, 10, "MENU", 1);
 
         // Input, re-entering without the leave handler where a key asks so.
+        FieldAction action;
         for (;;) {
             key = edit_field(fields, wraps, i);
-            const bool no_function = one_of(key, {kAltO, k::alt_digit(1), k::alt_digit(2),
-                                                  k::alt_digit(3), k::alt_digit(4),
-                                                  k::alt_digit(5), k::alt_digit(6)});
-            if (key != k::F6 && key != kAltX && !no_function) blank(24, 50, 22, 11);
-            if (no_function) continue;
-            if (key == kAltX) {
+            action = field_action(key);
+            if (action != FieldAction::reenter && action != FieldAction::extract &&
+                action != FieldAction::documents)
+                blank(24, 50, 22, 11);
+            if (action == FieldAction::reenter) continue;
+            if (action == FieldAction::extract) {
                 extract_section();
                 continue;
             }
-            if (key == k::F6) {
+            if (action == FieldAction::documents) {
                 const int r = document_protocol(fields, wraps, i);
                 if (r != i) {
                     i = r;
@@ -407,12 +480,8 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
                 }
                 continue;
             }
-            if (key == k::AltEquals) {
-                if (calculator(f)) {
-                    set_field_value(f, util.command_buf);
-                    load_region_text(field_region(f, wraps), f.value);
-                    ed.edit_position = int(std::strlen(f.value));
-                }
+            if (action == FieldAction::calculator) {
+                calculate_into(f, wraps);
                 continue;
             }
             break;
@@ -423,7 +492,8 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
         int target = i;     // same field unless the key says otherwise
         bool leave_page = false;
         const bool group = is_group_type(type);
-        if (one_of(key, {k::Enter, k::ctrl('x'), k::F9, k::Down})) {
+        switch (action) {
+        case FieldAction::next:
             if (group) {
                 const int head = group_head(fields, i);
                 target = group_key_handler(fields, wraps, head, key, group_size(fields, head)) + 1;
@@ -431,7 +501,9 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
             } else {
                 target = i + 1;
             }
-        } else if (one_of(key, {k::ctrl('e'), k::F5, k::Up})) {
+            target = skip_forward(fields, target);
+            break;
+        case FieldAction::previous: {
             int j = i - 1;
             while (j >= 0 && !stoppable(fields[j])) --j;
             if (j < 0) {
@@ -440,29 +512,28 @@ int edit_page(form_field* fields, wrap_region* wraps, int menu_flag) {
             } else {
                 target = j;
             }
-        } else if (one_of(key, {k::ctrl('d'), k::F8, k::Right})) {
-            ed.edit_position = text_cursor_index();
-        } else if (key == k::Tab) {
-            target = next_in_row(fields);
-        } else if (key == k::ShiftTab) {
-            target = prev_in_row(fields);
-        } else if (key == k::Esc) {
+            break;
+        }
+        case FieldAction::at_cursor: ed.edit_position = text_cursor_index(); break;
+        case FieldAction::next_in_row: target = next_in_row(fields); break;
+        case FieldAction::prev_in_row: target = prev_in_row(fields); break;
+        case FieldAction::escape:
             ed.save_on_exit = false;
             key = k::F3;
             leave_page = true;
-        } else if (one_of(key, {k::F1, k::F3, k::F10, k::PgUp, k::PgDn, k::shift_fn(1), kAltZ})) {
-            leave_page = true;
-        } else if (key == k::F4) {
-            leave_page = menu_flag != 0;
-        } else if (key == k::F2) {
-            save_command();
-        } else if (one_of(key, {kAltC, kAltE, kAltI, kAltM, kAltR}) ||
-                   (key >= k::ctrl_fn(1) && key <= k::ctrl_fn(6))) {
-            // no function in this form
-        } else if (group) {
-            const int head = group_head(fields, i);
-            target = group_key_handler(fields, wraps, head, key, group_size(fields, head));
-            if (key >= 32 && key <= 126) key = 0;
+            break;
+        case FieldAction::leave_page: leave_page = true; break;
+        case FieldAction::menu_or_stay: leave_page = menu_flag != 0; break;
+        case FieldAction::save: save_command(); break;
+        case FieldAction::stay: break;
+        default:
+            if (group) {
+                const int head = group_head(fields, i);
+                target = group_key_handler(fields, wraps, head, key, group_size(fields, head));
+                if (key >= 32 && key <= 126) key = 0;
+                target = skip_forward(fields, target);
+            }
+            break;
         }
         const int t = leave(leave_page ? -1 : target);
         if (t == -1) return key;

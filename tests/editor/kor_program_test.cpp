@@ -66,7 +66,8 @@ TEST_F(KorProgram, NewReportIsFilledMovedThroughAndSavedOnF3) {
         "\"Client One\" Enter \"ORD-7\" Enter \"Ann Borrower\" Enter \"Ohio\" Enter "
         "\"1 Main St\" Enter \"01/02/93\" Enter \"01/03/93\" Enter Y "
         // B-1: a box by its key, texts, the other group, numbers.
-        "2 \"400000\" Enter \"395000\" Enter \"County records\" Enter 1 \"01/90\" Enter "
+        // Box 3 is not marked: Enter passes over the contract price, Up goes back to it.
+        "2 \"400000\" Enter Up \"395000\" Enter \"County records\" Enter 1 \"01/90\" Enter "
         "\"02/91\" Enter \"1200\" Enter \"1300\" PgDn "
         // C-1 opens at its question; N enters it.
         "N \"Dry\" Enter F1 "
@@ -382,9 +383,10 @@ TEST_F(KorProgram, CheckBoxGroupKeys) {
     };
     const Case cases[] = {
         {"F1 B 2", "B-1-1 B-1-2 B-1-3", ".X.", "_X_"},
-        {"F1 B 1 Up @", "B-1-1 B-1-2 B-1-3", "XX.", "XX_"},
-        {"F1 B 1 Up ' 3 Y", "B-1-1 B-1-2 B-1-3", "..Y", "__Y"},
-        {"F1 B 1 Up 0", "B-1-1 B-1-2 B-1-3", "...", "123"},
+        // Box 1 passes over both prices; Up, Up, Up comes back to the group.
+        {"F1 B 1 Up Up Up @", "B-1-1 B-1-2 B-1-3", "XX.", "XX_"},
+        {"F1 B 1 Up Up Up ' 3 Y", "B-1-1 B-1-2 B-1-3", "..Y", "__Y"},
+        {"F1 B 1 Up Up Up 0", "B-1-1 B-1-2 B-1-3", "...", "123"},
         // A key the MENU group does not know empties and numbers it.
         {"F1 H Enter 2 Up Q", "H-1-2 H-1-3 H-1-4 H-1-5", "....", "1234"},
     };

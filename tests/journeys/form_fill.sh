@@ -20,7 +20,8 @@ wait_for "B-1-1 "
 # Box 2 of the three-box group: the cursor goes on past the group.
 keys 2
 wait_for "B-1-4 "
-keys Enter Enter Enter Enter Enter Enter
+# Box 3 is not marked: Enter passes over the contract price.
+keys Enter Enter Enter Enter Enter
 wait_for "B-1-11"
 text "1200"
 keys Enter
