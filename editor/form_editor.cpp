@@ -18,8 +18,6 @@
 
 namespace k = plat::key;
 
-editor_state ed;
-
 namespace {
 
 constexpr int kAltC = k::alt('c'), kAltE = k::alt('e'), kAltI = k::alt('i'), kAltM = k::alt('m'),
