@@ -72,6 +72,39 @@ constexpr KeyAction kFieldKeys[] = {
     {k::ctrl_fn(6), FieldAction::stay},
 };
 
+// What a key does at the end-of-page question (digits and section letters
+// aside).
+enum class PromptAction : uint8_t {
+    ask_again,
+    leave,        // with the key the page was being left with
+    first,        // back to the first field
+    last,         // back to the last stoppable field
+    tenths,       // a digit: into the page by tenths
+    leave_with,   // leave with this key instead
+    next_page,    // F10: on to the next page
+    save,
+    help,
+};
+constexpr struct {
+    int key;
+    PromptAction action;
+} kPromptKeys[] = {
+    {'Y', PromptAction::leave},           {'N', PromptAction::first},
+    {k::ctrl('x'), PromptAction::first},  {k::F9, PromptAction::first},
+    {k::Down, PromptAction::first},       {k::ctrl('e'), PromptAction::last},
+    {k::F5, PromptAction::last},          {k::Up, PromptAction::last},
+    {k::F1, PromptAction::leave_with},    {k::F3, PromptAction::leave_with},
+    {k::shift_fn(1), PromptAction::leave_with}, {k::PgUp, PromptAction::leave_with},
+    {k::PgDn, PromptAction::leave_with},  {k::F10, PromptAction::next_page},
+    {k::F2, PromptAction::save},          {kAltH, PromptAction::help},
+};
+
+PromptAction prompt_action(int key) {
+    for (const auto& a : kPromptKeys)
+        if (a.key == key) return a.action;
+    return PromptAction::ask_again;
+}
+
 FieldAction field_action(int key) {
     for (const KeyAction& a : kFieldKeys)
         if (a.key == key) return a.action;
@@ -347,38 +380,32 @@ int page_end_prompt(int& key) {
         return rpt.current_field;
     }
     if (key == kAltZ) return zap_prompt() ? -1 : rpt.current_field;
-    int result;
+    int result = -1;
     for (;;) {
         put_text(24, 0, key == k::F3 ? "Are you sure <Y/N>? Y" : "Are these OK <Y/N>? Y", 5);
         set_cursor(24, 20);
         int c = get_key();
         if (c == k::Enter) c = 'Y';
         if (c < 128) c = to_upper_ascii(c);
-        if (c == 'Y') {
-            result = -1;
-        } else if (one_of(c, {'N', k::ctrl('x'), k::F9, k::Down})) {
-            result = 0;
-        } else if (one_of(c, {k::ctrl('e'), k::F5, k::Up})) {
-            result = ed.field_limit > 0 ? ed.field_limit - 1 : 0;
-        } else if (c >= '0' && c <= '9') {
-            result = (c - '0') * ed.field_limit / 10;
-        } else if (one_of(c, {k::F1, k::F3, k::shift_fn(1), k::PgUp, k::PgDn})) {
+        PromptAction action = prompt_action(c);
+        if (c >= '0' && c <= '9') action = PromptAction::tenths;
+        if ((c >= 'A' && c <= 'E') || c == rpt.current_letter) action = PromptAction::leave_with;
+        switch (action) {
+        case PromptAction::leave: result = -1; break;
+        case PromptAction::first: result = 0; break;
+        case PromptAction::last: result = ed.field_limit > 0 ? ed.field_limit - 1 : 0; break;
+        case PromptAction::tenths: result = (c - '0') * ed.field_limit / 10; break;
+        case PromptAction::leave_with:
             key = c;
             result = -1;
-        } else if (c == k::F10) {
+            break;
+        case PromptAction::next_page:
             key = k::Esc;
             result = -1;
-        } else if ((c >= 'A' && c <= 'E') || c == rpt.current_letter) {
-            key = c;
-            result = -1;
-        } else if (c == k::F2) {
-            save_command();
-            continue;
-        } else if (c == kAltH) {
-            view_screen_file("FORM.HLP", 7);
-            continue;
-        } else {
-            continue;
+            break;
+        case PromptAction::save: save_command(); continue;
+        case PromptAction::help: view_screen_file("FORM.HLP", 7); continue;
+        case PromptAction::ask_again: continue;
         }
         break;
     }
