@@ -13,8 +13,6 @@ namespace k = plat::key;
 
 namespace {
 
-// ---- the window -------------------------------------------------------------------
-
 constexpr int kTop = 6, kLeft = 13, kBottom = 18, kRight = 66;
 constexpr int kTotalRow = 10, kTotalCol = 25, kTotalWidth = 10;
 // The one-line text area of the expression.
@@ -73,7 +71,7 @@ int open_calculator(int* position) {
 
     // The field's text comes back; the caller lays it out in its region again.
     const int length = int(std::strlen(field_text));
-    int pos = at < 0 ? 0 : at > length ? length : at;
+    const int pos = at < 0 ? 0 : at > length ? length : at;
     if (key == k::F3) {
         const char* total = skip_blanks(shown);
         char text[kEditBufSize];
