@@ -136,9 +136,9 @@ TEST_F(Windows, NotAvailableNoticeKeepsTheKeyAndRestoresRow23) {
         return uint16_t('q');
     };
     plat::input_install(ops);
-    not_available("The calculator");
+    not_available("The document library");
     ASSERT_EQ(seen_rows().size(), 1u);
-    const std::string text = "The calculator is not available in this version";
+    const std::string text = "The document library is not available in this version";
     EXPECT_EQ(seen_rows()[0], text + std::string(80 - text.size(), ' '));
     EXPECT_TRUE(plat::video_cells() == before);
     EXPECT_EQ(peek_key(), 'q');  // the key still reaches whoever reads next
