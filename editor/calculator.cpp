@@ -7,6 +7,7 @@
 #include "addendum/edit_buffer.h"
 #include "editor/editor.h"
 #include "platform/keys.h"
+#include "screen/keyboard.h"
 #include "screen/screen.h"
 
 namespace k = plat::key;
@@ -63,6 +64,12 @@ int open_calculator(int* position) {
     int key = 0;
     for (;;) {
         show_total(edit_buf, shown);
+        // A total too wide for its ten columns shows as stars: those are not a
+        // number to put in the field.
+        if (key == k::F3 && num.num_overflow) {
+            beep();
+            key = 0;
+        }
         if (key == k::Esc || key == k::F3) break;
         edit_text(tb.edit_cursor, true);
         key = get_key();

@@ -128,6 +128,8 @@ TEST_F(CalculatorProgram, F3InsertsAtTheCursorAndEscChangesNothing) {
         // Esc: the text and the cursor as they were.
         {"\"OLD\" Left Alt-= \"6x7\" Enter Esc", "OLD", "5,12"},
         {"\"OLD\" Alt-= Esc", "OLD", "5,13"},
+        // A total too wide for the window shows as stars: F3 refuses it.
+        {"\"OLD\" Alt-= \"99999999999999x1000\" F3 Esc", "OLD", "5,13"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(inst.host("C:\\DATA\\JONES.KOR"));
