@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "editor/editor.h"
+#include "platform/ascii.h"
 #include "screen/number.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct Scanner {
     const char* p;
     double value = 0.0;
 
-    static char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+    static char upper(char c) { return plat::ascii_upper(c); }
     static bool digit(char c) { return c >= '0' && c <= '9'; }
     static bool starts_token(char c) {
         return c && std::strchr("0123456789.+-*X/()", c) != nullptr;
