@@ -7,6 +7,7 @@
 #include "form/product.h"
 #include "form/report.h"
 #include "launch/launch.h"
+#include "pak/notices.h"
 #include "pak/pak.h"
 #include "pak/pcd.h"
 #include "pkor/info.h"
@@ -268,6 +269,8 @@ void pkor_main(int argc, char** argv) {
     pk = PkorRun{};
     get_return_command(pk.return_command.data(), pk.return_command.size());
     set_fatal_cleanup(leave_cleanup);
+    pak_notices.warning = [](const char* text) { warning("%s", text); };
+    pak_notices.error = [](const char* text) { error("%s", text); };
     pk.message_buf.assign(1000, 0);
     pk.copy_buf.assign(4096, 0);
     // The print program keeps the report's saved position when it saves.

@@ -4,6 +4,7 @@
 
 PrintState st;
 PrinterTables printers;
+std::array<SinglePageMenu, 2> spage;
 
 void unlock_settings() {
     st.stage_f = char(to_upper_ascii(st.stage_f));

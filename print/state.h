@@ -37,8 +37,38 @@ struct PrintState {
     long report_filesize = -1, reportaw_filesize = -1;
     int top_lines = 0, left_margin = 0;
     std::string report_base;  // the report name without its extension
+
+    // What the stateline carries besides the settings above.
+    std::string stateline;    // the one read or built last
+    char job_key = '1';       // the copies key that started the job
+    int carried = 1;          // handed on unchanged from run to run
+    int prtline = 1;          // the print line (PRTLINE&)
+    bool align_due = true;    // the alignment prompt is still due for the job
+    char main_copy = '1';     // copy being printed from the main menu
+    char spage_copy = '1';    // and from the single-page menu
+    int spage_block = 0x30;   // block being printed from the single-page menu
+    std::string spage_selection;  // 26 page letters' screen bits, as read
+
+    // The PAK run's position, kept here because a hand-over restarts the
+    // program and the run goes on where it stopped.
+    int cur_block = 0, cur_command = 0;
+    bool loop_done = false;
+    int loop_count = 0, reps_left = 0, run_block = 0;
 };
 extern PrintState st;
+
+// The single-page menus (0 for item B, 1 for item D) over the blocks of a
+// PAK: which blocks are lettered, on which screen, and selected.
+constexpr int kSpageBlocks = 105;
+struct SinglePageMenu {
+    std::array<char, kSpageBlocks> shown{};      // letter A-Z, 0 for none
+    std::array<uint8_t, kSpageBlocks> shownpg{}; // menu screen of that letter, from 1
+    std::array<bool, kSpageBlocks> selected{};
+    std::array<bool, kSpageBlocks> block{};      // printed by the single-page loop
+    char menuend = 'Z';
+    int last_block = 0, num_shown = 0, page = 1, ablock = 0, maxpage = 1;
+};
+extern std::array<SinglePageMenu, 2> spage;
 
 // The stage, queue, order and spawn settings and the copies lock back to
 // their unlocked forms (debug mode does this).
