@@ -53,7 +53,7 @@ struct PrintState {
     // program and the run goes on where it stopped.
     int cur_block = 0, cur_command = 0;
     bool loop_done = false;
-    int loop_count = 0, reps_left = 0, run_block = 0;
+    int loop_count = 0, reps_left = 1, run_block = 0;
 };
 extern PrintState st;
 
