@@ -10,6 +10,7 @@
 #include "pkor/debug.h"
 #include "pkor/info.h"
 #include "pkor/messages.h"
+#include "pkor/resume.h"
 #include "pkor/shell.h"
 #include "platform/console.h"
 #include "platform/devices.h"
@@ -131,6 +132,7 @@ void build_menu_items() {
 void print_menus(int argc, char** argv) {
     install_critical_error();
     debug_at_menu_start();
+    take_stateline(argc, argv);
     list_arguments(argc, argv);
     for (;;) {
         draw();

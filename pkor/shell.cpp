@@ -75,9 +75,10 @@ long file_size(const std::string& path) {
 void one_report(const char* path, bool queue_default) {
     if (!load_print_report(path)) return;
     p_init();
+    // The stateline is the argument after the name.
     if (queue_default) {
-        if (pk.args.size() < 2) pk.args.resize(2);
-        pk.args[1] = default_stateline();
+        if (pk.args.size() < 3) pk.args.resize(3);
+        pk.args[2] = default_stateline();
     }
     std::vector<char*> argv;
     for (std::string& a : pk.args) argv.push_back(a.data());
@@ -221,7 +222,9 @@ void walk_queue(const char* path, bool fresh) {
         warning("Print queue %s cannot be opened", path);
         return;
     }
-    const bool only_queue = pk.args.size() == 2;  // the program and the queue name
+    // Only the queue name given: every report gets the default stateline;
+    // after a restart the first one goes on with the stateline given.
+    bool queue_default = pk.args.size() == 2;
     const bool marks_ok = !fresh || unmark_all(fp);
     if (marks_ok && std::fseek(fp, 0, SEEK_SET) == 0) {
         int line_no = 0;
@@ -251,7 +254,8 @@ void walk_queue(const char* path, bool fresh) {
                 continue;
             }
             str_copy(pk.report_name.data(), pk.report_name.size(), name.c_str());
-            one_report(report.c_str(), only_queue);
+            one_report(report.c_str(), queue_default);
+            queue_default = true;
             // Mark the line printed, then go on after it.
             if (!rewrite_first_byte(fp, pos, uint8_t(line[0]) | 0x80)) break;
             std::string again;

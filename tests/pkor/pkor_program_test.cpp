@@ -14,6 +14,9 @@ namespace {
 using test_support::Screen;
 using test_support::Session;
 
+constexpr const char* kJStateline =
+    "J~A1~0101NF1F01TN0000FFFF~1~130~F000100~FF~01@@@@@@@@@@@@@@@@@@@@@@@@@@~4";
+
 class PkorProgram : public test_support::ProgramTest {
 protected:
     // Reports R1 ... as copies of the demo report.
@@ -85,20 +88,24 @@ TEST_F(PkorProgram, AltPFromTheFormAndBackWithF3) {
 }
 
 TEST_F(PkorProgram, QueueOfThreeIsWalkedInOrderAndItsMarksCleared) {
+    // Each report prints unattended with the default stateline; the missing
+    // report after each one stops the walk in a warning, with the report
+    // before it still on the screen.
     reports({"R1.KOR", "R2.KOR", "R3.KOR"});
-    const std::string queue = "R1.KOR\nR2.KOR\r\nR3.KOR\n";
+    const std::string queue = "R1.KOR\nX1.KOR\nR2.KOR\r\nX2.KOR\nR3.KOR\nX3.KOR\n";
     inst.put("C:\\DATA\\LIST.Q", queue);
-
-    // Stopped at the second report: the first is marked printed.
-    Session s = inst.session("pkor LIST.Q", "F3");
-    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR", "R2.KOR"}));
-    std::string marked = queue;
-    marked[0] = char(0x80 | 'R');
-    EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), marked);
+    Session s = inst.session("pkor LIST.Q", "Enter Enter Enter q");
+    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR", "R2.KOR", "R3.KOR"}));
+    EXPECT_NE(find_box(s, "Report C:\\DATA\\X3.KOR is not there; not printed."), "");
+    EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), queue);
 
     // A restart after a spawned program goes on behind the marks, and hands
     // back the return command it carries.
-    s = inst.session("pkor LIST.Q J~A1~ C:\\BIN\\KOR DEMO.KOR", "F3 F3 q");
+    std::string marked = queue;
+    marked[0] = char(0x80 | 'R');
+    marked[7] = char(0x80 | 'X');
+    inst.put("C:\\DATA\\LIST.Q", marked);
+    s = inst.session("pkor LIST.Q " + std::string(kJStateline) + " C:\\BIN\\KOR DEMO.KOR", "Enter Enter q");
     EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R2.KOR", "R3.KOR"}));
     ASSERT_FALSE(s.runs.empty());
     EXPECT_EQ(s.runs[0].next_command, "C:\\BIN\\KOR DEMO.KOR");
@@ -106,7 +113,7 @@ TEST_F(PkorProgram, QueueOfThreeIsWalkedInOrderAndItsMarksCleared) {
 
     // A fresh walk clears stale marks first.
     inst.put("C:\\DATA\\LIST.Q", marked);
-    s = inst.session("pkor LIST.Q", "F3 F3 F3 q");
+    s = inst.session("pkor LIST.Q", "Enter Enter Enter q");
     EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR", "R2.KOR", "R3.KOR"}));
     EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), queue);
 }
@@ -115,8 +122,8 @@ TEST_F(PkorProgram, BadQueueLinesAreSkippedUnmarkedAndReported) {
     reports({"R1.KOR", "R3.KOR"});
     const std::string queue = "R1.KOR\nCON\n" + std::string(99, 'X') + "\nNONE.KOR\nR3.KOR\n";
     inst.put("C:\\DATA\\LIST.Q", queue);
-    const Session s = inst.session("pkor LIST.Q", "F3 Enter Enter Enter F3 q");
-    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR", "R3.KOR"}));
+    const Session s = inst.session("pkor LIST.Q", "Enter Enter Enter q");
+    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR"}));
     const std::string con = find_box(s, "line 2: \"CON\" skipped: CON is the name of a device.");
     EXPECT_NE(con.find("Warning Message"), std::string::npos) << con;
     EXPECT_NE(find_box(s, "line 3: longer than 98 characters, skipped."), "");
@@ -155,6 +162,37 @@ TEST_F(PkorProgram, RefusedNamesAndArguments) {
         ASSERT_FALSE(s.runs.empty());
         EXPECT_EQ(s.runs[0].exit, "0");
     }
+}
+
+TEST_F(PkorProgram, StatelinesOnTheCommandLine) {
+    const std::string good = kJStateline + 1;  // without its function letter
+    const struct {
+        std::string stateline, box;
+    } cases[] = {
+        {"C" + good.substr(0, 71) + "3", "ERROR: ck_stateline() bad ver <C~A1~0101"},
+        {"C" + good.substr(0, 14) + "09" + good.substr(16),
+         "ERROR: get_stateline_data() bad <09" + good.substr(16) + ">."},
+        {"J" + good.substr(0, 16) + "69" + good.substr(18),
+         "ERROR: get_stateline_data() bad <69" + good.substr(18) + ">."},
+        {"X~A1", "WARNING: Bad argv[2] <X~A1>."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stateline);
+        const Session s = inst.session("pkor DEMO.KOR " + c.stateline, "Enter F3 q");
+        EXPECT_NE(find_box(s, c.box), "") << s.run_log;
+        ASSERT_FALSE(s.runs.empty());
+        EXPECT_EQ(s.runs[0].exit, "0");
+    }
+    // A good one leaves the menus with the keys it types.
+    Session s = inst.session("pkor DEMO.KOR C" + good, "q");
+    EXPECT_EQ(s.find("Error Message"), nullptr);
+    ASSERT_FALSE(s.runs.empty());
+    EXPECT_EQ(s.runs[0].exit, "0");
+    // Keys only: item C typed, then the menu waits.
+    s = inst.session("pkor DEMO.KOR K~B", "F3 q");
+    const Screen* menu = s.find("MAIN PRINT-MENU");
+    ASSERT_NE(menu, nullptr) << s.run_log;
+    EXPECT_EQ(s.find("Error Message"), nullptr);
 }
 
 TEST_F(PkorProgram, PakErrorsNameTheFileAndLine) {
