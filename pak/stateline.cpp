@@ -183,6 +183,7 @@ bool to_hex(int n, char out[3]) {
 }
 
 int ck_stateline(const char* sl, PakError& err) {
+    err = PakError{};
     if (!sl) sl = "";
     if (st.pak_trace) pak_warn("--SL %s", sl);
     const size_t n = strnlen(sl, kStatelineMax + 1);
@@ -203,6 +204,7 @@ int ck_stateline(const char* sl, PakError& err) {
 }
 
 int build_stateline(char letter, PakError& err) {
+    err = PakError{};
     if (st.menu == 1) {
         st.spage_copy = '1';
         st.spage_block = 0x30;
