@@ -134,6 +134,11 @@ bool dos_valid_83(std::string_view name);
 bool dos_rename(std::string_view from, std::string_view to);
 // Refuses directories and read-only files (dos_access_denied).
 bool dos_delete(std::string_view dos_path);
+// A new directory (dos_access_denied when the name is taken); removing one
+// refuses a root, a file and a directory that is not empty (dos_access_denied)
+// and a missing one (dos_path_not_found).
+bool dos_mkdir(std::string_view dos_path);
+bool dos_rmdir(std::string_view dos_path);
 // Read-only is a file without write permission bits; hidden and system are
 // kept in the extended attribute "user.dos.attrib" ("0x02"), silently not
 // kept where the file system has none. Directory and volume bits cannot be

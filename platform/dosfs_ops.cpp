@@ -1,4 +1,4 @@
-// File operations on whole files and drives: rename, delete, size, free
+// File operations on whole files and drives: rename, delete, directories, size, free
 // space, unique files and the remote-drive test.
 #include <fcntl.h>
 #include <sys/random.h>
@@ -52,6 +52,31 @@ bool dos_delete(std::string_view dos_path) {
     if (S_ISDIR(st.st_mode)) return fail(dos_access_denied);
     if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return fail(dos_access_denied);
     if (::unlink(host.c_str()) != 0) return fail_errno(errno);
+    return true;
+}
+
+bool dos_mkdir(std::string_view dos_path) {
+    if (!device_name(dos_path).empty()) return fail(dos_access_denied);
+    DosPath p;
+    std::string host;
+    bool exists = false;
+    if (!parse_path(dos_path, p) || !host_of(p, host, &exists)) return false;
+    if (p.comps.empty() || exists) return fail(dos_access_denied);
+    if (::mkdir(host.c_str(), 0777) != 0)
+        return fail(errno == EEXIST ? dos_access_denied : dos_error_from_errno(errno));
+    return true;
+}
+
+bool dos_rmdir(std::string_view dos_path) {
+    DosPath p;
+    std::string host;
+    bool exists = false;
+    if (!parse_path(dos_path, p) || !host_of(p, host, &exists)) return false;
+    if (!exists) return fail(dos_path_not_found);
+    struct stat st{};
+    if (p.comps.empty() || ::lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return fail(dos_access_denied);
+    if (::rmdir(host.c_str()) != 0) return fail(errno == ENOENT ? dos_path_not_found : dos_access_denied);
     return true;
 }
 

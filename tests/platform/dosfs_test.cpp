@@ -544,6 +544,32 @@ TEST_F(DosFs, RenameDeleteAndAttributes) {
     EXPECT_EQ(dos_last_error(), dos_file_not_found);
 }
 
+TEST_F(DosFs, DirectoriesAreMadeAndRemoved) {
+    ASSERT_TRUE(dos_mkdir("c:\\out"));
+    EXPECT_TRUE(fs::is_directory(host("OUT")));
+    EXPECT_FALSE(dos_mkdir("OUT"));                 // taken, in any case
+    EXPECT_EQ(dos_last_error(), dos_access_denied);
+    put("A.TXT", "a");
+    EXPECT_FALSE(dos_mkdir("A.TXT"));
+    EXPECT_FALSE(dos_mkdir("NONE\\SUB"));
+    EXPECT_EQ(dos_last_error(), dos_path_not_found);
+    EXPECT_FALSE(dos_mkdir("TOOLONGNAME"));
+    EXPECT_FALSE(dos_mkdir("C:\\"));
+    EXPECT_FALSE(dos_mkdir("PRN"));
+
+    put("OUT/F.TXT", "f");
+    EXPECT_FALSE(dos_rmdir("OUT"));                 // not empty
+    EXPECT_EQ(dos_last_error(), dos_access_denied);
+    EXPECT_FALSE(dos_rmdir("A.TXT"));
+    EXPECT_FALSE(dos_rmdir("C:\\"));
+    EXPECT_FALSE(dos_rmdir("GONE"));
+    EXPECT_EQ(dos_last_error(), dos_path_not_found);
+    fs::remove(host("OUT/F.TXT"));
+    ASSERT_TRUE(dos_rmdir("out"));
+    EXPECT_FALSE(fs::exists(host("OUT")));
+    EXPECT_TRUE(fs::exists(host("A.TXT")));
+}
+
 TEST_F(DosFs, DiskFreeUniqueFilesAndRemoteSetting) {
     EXPECT_GT(dos_disk_free('c'), 0);
     EXPECT_EQ(dos_disk_free('Q'), -1);
