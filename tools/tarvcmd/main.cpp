@@ -1,0 +1,3 @@
+#include "tools/tarvcmd/tarvcmd.h"
+
+int main(int argc, char** argv) { return tarvcmd::tarvcmd_main(argc, argv); }
