@@ -393,6 +393,7 @@ TEST(Install, WritesEverythingAndKeepsWhatIsThere) {
     EXPECT_EQ(cfg.programs[2], "C:\\BIN\\PKOR");
     EXPECT_EQ(cfg.program_map.at("KOR"), "/opt/korvale/bin/kor");
     EXPECT_EQ(cfg.program_map.at("PKOR"), "/opt/korvale/bin/pkor");
+    EXPECT_EQ(cfg.program_map.at("COMMAND"), "/opt/korvale/bin/tarvcmd");
     EXPECT_EQ(cfg.colours, kDefaultColours);
     EXPECT_EQ(cfg.access_flags, 5);
     EXPECT_EQ(cfg.insert_mode, 1);
@@ -488,6 +489,7 @@ TEST(TarvrunProgram, InitReportsAndRefusesAnUnwritableDirectory) {
     std::string error;
     ASSERT_TRUE(config_load(t.path + "/inst/" + kIniName, cfg, error)) << error;
     EXPECT_TRUE(fs::exists(cfg.program_map.at("KOR"))) << cfg.program_map.at("KOR");
+    EXPECT_TRUE(fs::exists(cfg.program_map.at("COMMAND"))) << cfg.program_map.at("COMMAND");
 
     t.file("plain");   // a file where a directory would have to go
     Exit bad = run_tarvrun({"init", t.path + "/plain/inst"}, {});

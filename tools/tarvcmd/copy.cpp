@@ -324,7 +324,8 @@ int do_copy(std::string_view args, const Io& io) {
         dest_file = join(p.dir, p.name);
     }
     // Several files into one name are joined into it, as text unless told.
-    const bool combine = to == To::file && (plus || wild || files.size() > 1);
+    const bool combine =
+        to == To::file && (plus || (!has_wildcard(pattern) && (wild || files.size() > 1)));
     const bool text_default = combine || plus;
     auto source_ascii = [&](const Source& s) {
         return s.mode == 'A' || (s.mode == 0 && (text_default || !s.device.empty()));

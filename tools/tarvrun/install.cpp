@@ -170,6 +170,8 @@ std::string ini_text(const InstallContext& ctx) {
          "; DOS program name (without extension) = host program that runs for it.\n";
     t += "KOR = " + ctx.bin_dir + "/kor\n";
     t += "PKOR = " + ctx.bin_dir + "/pkor\n";
+    t += "; The command processor that COMSPEC names for the programs' DOS commands.\n";
+    t += "COMMAND = " + ctx.bin_dir + "/tarvcmd\n";
     t += "\n"
          "[launch]\n"
          "; 1: a plain exit from the form program starts chooser.exe, 0: picker.exe.\n"

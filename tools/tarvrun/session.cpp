@@ -186,6 +186,7 @@ int run_session(std::string dir, const std::string& first) {
     plat::process_set_child_env("TARV_BLOCK", block_path);
     plat::process_set_child_env("TARV_BLOCK_OFFSET", "0");
     plat::process_set_child_env("TARV_INI", ini);
+    plat::process_set_child_env("COMSPEC", kComspec);
 
     if (!share_inline_key_script(error) || !plat::display_start(error)) {
         std::fprintf(stderr, "tarvrun: %s\n", error.c_str());

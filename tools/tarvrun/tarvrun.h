@@ -15,6 +15,9 @@ namespace tarvrun {
 // ---- the installation -------------------------------------------------------
 
 constexpr const char* kIniName = "TARVRUN.INI";
+// COMSPEC of the programs run: a DOS name that the program map's COMMAND
+// entry turns into tarvcmd.
+constexpr const char* kComspec = "C:\\BIN\\COMMAND.COM";
 
 // $XDG_DATA_HOME/korvale, else ~/.local/share/korvale; "" with a message when
 // neither can be made out.
