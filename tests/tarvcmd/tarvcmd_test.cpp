@@ -61,6 +61,7 @@ protected:
         put("B.TXT", kB);
         put("DATA/JONES.KOR", "k");
         put("RO.TXT", "ro");
+        put("END.ZZ", "zed\r\n\x1A");
         ::chmod((root + "/RO.TXT").c_str(), 0444);
         fs::create_directories(root + "/EMPTY");
         fs::create_directories(root + "/OUT");
@@ -184,6 +185,10 @@ TEST_F(Cmd, DosCommandsOnTheDrive) {
         // Redirections and pipes as DOS has them
         {"TYPE A.TXT > C.TXT", "", 0, {{"C.TXT", "hello\r\nworld"}}},
         {"ECHO x>>B.TXT", "", 0, {{"B.TXT", kB + "x\r\n"}}},
+        {"ECHO y >> A.TXT", "", 0, {{"A.TXT", kA + "y\r\n"}}},
+        {"ECHO y >> END.ZZ", "", 0, {{"END.ZZ", "zed\r\ny\r\n"}}},
+        {"COPY /A B.TXT C.TXT > NUL", "", 0, {{"C.TXT", kB + "\x1A"}}},
+        {"ECHO x>>C.TXT", "", 0, {{"C.TXT", "x\r\n"}}},
         {"ECHO x > PRN", "", 0, {{"OUT/PRN.TXT", "x\r\n"}}},
         {"COPY CON C.TXT < B.TXT", kCopied1, 0, {{"C.TXT", kB}}},
         {"TYPE A.TXT | COPY CON C.TXT", kCopied1, 0, {{"C.TXT", "hello\r\nworld"}}},

@@ -127,8 +127,18 @@ struct Target {
     }
     bool open(const std::string& name, bool append) {
         if (append && plat::device_name(name).empty() && plat::dos_exists(name)) {
-            handle = plat::dos_open(name, plat::dos_open_write);
-            if (handle >= 0 && plat::dos_seek(handle, 0, 2) < 0) return false;
+            handle = plat::dos_open(name, plat::dos_open_readwrite);
+            if (handle < 0) return false;
+            // Appending goes over the Ctrl-Z that ends a text file.
+            const long size = plat::dos_seek(handle, 0, 2);
+            char last = 0;
+            if (size < 0) return false;
+            if (size > 0 && plat::dos_seek(handle, size - 1, 0) == size - 1 &&
+                plat::dos_read(handle, &last, 1) == 1 && last == kCtrlZ) {
+                if (plat::dos_seek(handle, size - 1, 0) != size - 1 || plat::dos_write(handle, "", 0) != 0)
+                    return false;
+            }
+            return plat::dos_seek(handle, 0, 2) >= 0;
         } else {
             handle = plat::dos_create(name);
         }
