@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/devices.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
@@ -222,7 +223,7 @@ int do_copy(std::string_view args, const Io& io) {
     Name* last = nullptr;
     for (const std::string& t : tokens(args, true)) {
         if (is_switch(t)) {
-            const std::string sw = upper(t);
+            const std::string sw = plat::ascii_upper(t);
             if (sw == "/A" || sw == "/B") {
                 mode = sw[1];
                 if (last) last->mode = mode;

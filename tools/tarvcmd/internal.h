@@ -8,7 +8,6 @@
 
 namespace tarvcmd {
 
-std::string upper(std::string_view s);
 bool has_wildcard(std::string_view s);
 
 // Writes a line with DOS's CR LF.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/config.h"
 #include "platform/dosfs.h"
 #include "platform/process.h"
@@ -92,7 +93,7 @@ int tarvcmd_main(int argc, char** argv) {
             say(io, "");
             return 0;
         }
-        std::string word = upper(text);
+        std::string word = plat::ascii_upper(text);
         while (!word.empty() && (word.back() == ' ' || word.back() == '\r' || word.back() == '\t'))
             word.pop_back();
         while (!word.empty() && (word[0] == ' ' || word[0] == '\t')) word.erase(0, 1);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/devices.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
@@ -21,7 +22,6 @@ constexpr char kCtrlZ = 0x1A;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool delimiter(char c) { return blank(c) || c == ',' || c == ';' || c == '='; }
-bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -179,7 +179,7 @@ int do_echo(std::string_view rest, const Io& io) {
         }
     }
     while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) rest.remove_suffix(1);
-    const std::string word = upper(trim(rest));
+    const std::string word = plat::ascii_upper(trim(rest));
     if (word.empty()) {
         say(io, echo_on ? "ECHO is on" : "ECHO is off");
     } else if (word == "ON" || word == "OFF") {
@@ -194,7 +194,7 @@ int do_cd(std::string_view args, const Io& io) {
     auto t = tokens(args);
     if (too_many(io, t, 1)) return 1;
     if (t.empty() || (t[0].size() == 2 && t[0][1] == ':')) {
-        const char d = t.empty() ? plat::dosfs_current_drive() : upper(t[0])[0];
+        const char d = t.empty() ? plat::dosfs_current_drive() : plat::ascii_upper(t[0])[0];
         if (!plat::dosfs_drive_mapped(d)) {
             say(io, "Invalid drive specification");
             return 1;
@@ -259,7 +259,7 @@ int do_del(std::string_view args, const Io& io) {
     for (const std::string& t : tokens(args)) {
         if (!is_switch(t)) {
             names.push_back(t);
-        } else if (upper(t) == "/P") {
+        } else if (plat::ascii_upper(t) == "/P") {
             ask_each = true;
         } else {
             say(io, "Invalid switch - " + t);
@@ -336,7 +336,7 @@ int do_ren(std::string_view args, const Io& io) {
         return 1;
     }
     int rc = 0;
-    const std::string pattern = upper(t[1]);
+    const std::string pattern = plat::ascii_upper(t[1]);
     for (const std::string& f : files) {
         const std::string to = apply_template(pattern, f);
         if (!plat::dos_valid_83(to) || !plat::dos_rename(join(p.dir, f), join(p.dir, to))) {
@@ -470,8 +470,8 @@ int run_command(std::string_view text, const Io& io) {
     size_t end = 0;
     while (end < text.size() && !delimiter(text[end]) && text[end] != '/' && text[end] != '+') ++end;
     const std::string word(text.substr(0, end));
-    const std::string up = upper(word);
-    if (up.size() == 2 && letter(up[0]) && up[1] == ':') return do_drive(up[0], io);
+    const std::string up = plat::ascii_upper(word);
+    if (up.size() == 2 && plat::ascii_is_letter(up[0]) && up[1] == ':') return do_drive(up[0], io);
 
     struct Builtin { const char* name; int (*run)(std::string_view, const Io&); };
     static const Builtin builtins[] = {
@@ -497,7 +497,7 @@ int run_stage(const Stage& st, const Io& io) {
     int in_handle = -1;
     Target target;
     if (st.in_file) {
-        if (upper(plat::device_name(*st.in_file)) != "CON") {
+        if (plat::device_name(*st.in_file) != "CON") {
             in_handle = plat::dos_open(*st.in_file, plat::dos_open_read);
             if (in_handle < 0) {
                 say(io, "File not found");
@@ -510,7 +510,7 @@ int run_stage(const Stage& st, const Io& io) {
             here.in_is_stdin = false;
         }
     }
-    if (st.out_file && upper(plat::device_name(*st.out_file)) != "CON") {
+    if (st.out_file && plat::device_name(*st.out_file) != "CON") {
         if (!target.open(*st.out_file, st.append)) {
             if (in_handle >= 0) plat::dos_close(in_handle);
             say(io, "File creation error");
@@ -525,13 +525,6 @@ int run_stage(const Stage& st, const Io& io) {
 }
 
 }  // namespace
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
 
 bool has_wildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
@@ -590,7 +583,7 @@ bool split_pattern(std::string_view arg, Pattern& p, int& dos_error) {
                                                                       : plat::dos_path_not_found;
         return false;
     }
-    p.name = whole_dir ? "*.*" : upper(last);
+    p.name = whole_dir ? "*.*" : plat::ascii_upper(last);
     p.shown = whole_dir ? std::string(arg) : std::string(prefix);
     if (!p.shown.empty() && p.shown.back() != '\\' && p.shown.back() != '/' && p.shown.back() != ':')
         p.shown += '\\';
