@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -34,8 +35,14 @@ protected:
         ::chmod(prog.c_str(), 0755);
         plat::process_unmap_all();
         plat::process_map_program("PROG", prog);
+        // A program that writes its standard input back in brackets.
         plat::process_set_runner([this](const std::string&, const std::vector<std::string>& argv) {
             runs.push_back(argv);
+            std::string in = "[";
+            char buf[256];
+            for (ssize_t n; (n = ::read(0, buf, sizeof buf)) > 0;) in.append(buf, size_t(n));
+            in += "]\r\n";
+            EXPECT_EQ(::write(1, in.data(), in.size()), ssize_t(in.size()));
             plat::RunResult r;
             r.started = true;
             r.exit_code = program_code;
@@ -229,14 +236,20 @@ TEST_F(Cmd, ProgramsRunThroughTheProgramMapWithTheirExitCode) {
     program_code = 7;
     std::string out;
     EXPECT_EQ(run("PROG a;b /X", out), 7);
-    EXPECT_EQ(run("c:\\bin\\prog.exe", out), 7);
-    EXPECT_EQ(run("TYPE A.TXT | PROG", out), 7);
-    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(out, "[]\r\n");
+    EXPECT_EQ(run("c:\\bin\\prog.exe", out = ""), 7);
+    ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0], (std::vector<std::string>{"PROG", "a;b", "/X"}));
     EXPECT_EQ(runs[1], (std::vector<std::string>{"c:\\bin\\prog.exe"}));
-    EXPECT_EQ(out, "");
     program_code = 0;
-    EXPECT_EQ(run("PROG", out), 0);
+    // Its input and output go through redirections and pipes.
+    EXPECT_EQ(run("TYPE B.TXT | PROG > C.TXT", out = ""), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(file("C.TXT"), "[" + kB + "]\r\n");
+    EXPECT_EQ(run("PROG < B.TXT | PROG", out = ""), 0);
+    EXPECT_EQ(out, "[[" + kB + "]\r\n]\r\n");
+    EXPECT_EQ(run("PROG >> PRN", out = ""), 0);
+    EXPECT_EQ(file("OUT/PRN.TXT"), "[]\r\n");
 }
 
 // Characters a Unix shell would act on mean only what they mean to DOS: text,
