@@ -337,6 +337,26 @@ TEST(TarvcmdProgram, RunsOneLineAndReturnsItsCode) {
     fs::remove(out);
 }
 
+// Without /C it reads its lines from its standard input: here another copy of
+// it, started through the program map with its input and output redirected.
+TEST(TarvcmdProgram, ReadsLinesUntilExit) {
+    test_support::TempDir t{"tarv-cmdrun"};
+    t.file("inst/DATA/X.TXT", "x");
+    t.file("inst/LINES.TXT", "ECHO one\r\nCD DATA\r\nTYPE X.TXT\r\nexit \r\nECHO never\r\n");
+    t.file("inst/TARVRUN.INI", "[drives]\nC = .\n[program_map]\nCOMMAND = " + test_support::bin("tarvcmd") + "\n");
+    const std::string log = t.path + "/run.out";
+    const int code = test_support::run(
+        {test_support::bin("tarvcmd"), "/C", "COMMAND", "<", "LINES.TXT", ">", "C:\\OUT.TXT"},
+        {"TARV_INI=" + t.path + "/inst/TARVRUN.INI"}, log, log);
+    EXPECT_EQ(code, 0) << slurp(log);
+    EXPECT_EQ(slurp(log), "");
+    const std::string out = slurp(t.path + "/inst/OUT.TXT");
+    EXPECT_EQ(out.rfind("KORVALE command processor", 0), 0u) << out;
+    EXPECT_NE(out.find("C:\\>one\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("C:\\DATA>x"), std::string::npos) << out;
+    EXPECT_EQ(out.find("never"), std::string::npos) << out;
+}
+
 // Under the launcher the DOS name COMSPEC gives runs this program.
 class UnderTheLauncher : public test_support::ProgramTest {};
 
