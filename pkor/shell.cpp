@@ -7,6 +7,7 @@
 #include "form/product.h"
 #include "form/report.h"
 #include "launch/launch.h"
+#include "pak/interpreter.h"
 #include "pak/notices.h"
 #include "pak/pak.h"
 #include "pak/pcd.h"
@@ -275,6 +276,8 @@ void pkor_main(int argc, char** argv) {
     set_fatal_cleanup(leave_cleanup);
     pak_notices.warning = [](const char* text) { warning("%s", text); };
     pak_notices.error = [](const char* text) { error("%s", text); };
+    pak_shell.info = [](const char* text) { info("%s", text); };
+    pak_shell.ask_stop = ask_stop;
     pk.message_buf.assign(1000, 0);
     pk.copy_buf.assign(4096, 0);
     // The print program keeps the report's saved position when it saves.
