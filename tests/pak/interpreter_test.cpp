@@ -1,105 +1,17 @@
 // PAK runs against a file printer: what reaches the printer file, byte for
 // byte, for the control commands, the modifier masks, the copies loop, the
-// jumps, the stop key and every command type; and the run errors.
+// jumps, the stop key and resuming after a hand-over; and the run errors.
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "pak/commands.h"
-#include "pak/interpreter.h"
-#include "pak/pak.h"
 #include "pak/stateline.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "pak/notices.h"
-#include "print/state.h"
-#include "tests/support/temp_drive.h"
+#include "tests/pak/pak_run_fixture.h"
 
 namespace {
 
-struct RunError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-std::deque<uint16_t> g_keys;
-bool g_stop_answer = false;
-int g_stop_asked = 0;
-
-class PakRunTest : public test_support::TempDrive {
-protected:
-    void SetUp() override {
-        TempDrive::SetUp();
-        put("OUT/.keep");
-        st = PrintState{};
-        printers = PrinterTables{};
-        printers.kind_count = 4;
-        printers.feed_count = 2;
-        printers.count = 1;
-        PrinterSlot& slot = printers.pconfig[1];
-        slot.record = 1;
-        slot.kind = 2;
-        slot.feed = 1;
-        slot.device = "C:\\OUT\\PRINTER.TXT";
-        pak = PakTable{};
-        pakrun = PakRun{};
-        restart = Restart{};
-        pak_notices.kept.clear();
-        pak_notices = PakNotices{};
-        pak_notices.error = [](const char* text) { throw RunError(text); };
-        pak_shell = PakShell{};
-        pak_shell.ask_stop = [] {
-            ++g_stop_asked;
-            return g_stop_answer;
-        };
-        g_keys.clear();
-        g_stop_answer = false;
-        g_stop_asked = 0;
-        plat::InputOps ops;
-        ops.available = [] { return !g_keys.empty(); };
-        ops.read = [] {
-            const uint16_t k = g_keys.front();
-            g_keys.pop_front();
-            return k;
-        };
-        plat::input_install(ops);
-    }
-    void TearDown() override {
-        pak_notices = PakNotices{};
-        pak_shell = PakShell{};
-        plat::input_install(plat::InputOps{});
-        plat::process_set_runner(nullptr);
-        plat::process_unmap_all();
-        TempDrive::TearDown();
-    }
-
-    // Loads and runs the blocks as C:\T.PAK; what reached the printer.
-    std::string run(const std::string& blocks, int mode = kRunLoadAll) {
-        put("T.PAK", "V 110787\nT Test\n" + blocks);
-        if (mode >= 1 || mode == kRunLoaded) {
-            PakError err;
-            EXPECT_EQ(loadpak("C:\\T.PAK", err), 0) << err.text();
-        }
-        doprint_or_propak(mode);
-        return printed();
-    }
-    void doprint_or_propak(int mode) {
-        propak("C:\\T.PAK", mode, false, 14, 3);
-    }
-    std::string printed() const { return test_support::slurp(root + "/OUT/PRINTER.TXT"); }
-    static std::string notices() {
-        std::string out;
-        for (const std::string& s : pak_notices.kept) out += s + "\n";
-        return out;
-    }
-};
-
-std::string block(const std::string& cmds, const std::string& n = "1 1 0 0 0",
-                  const std::string& title = "Page") {
-    return "T " + title + "\nN " + n + "\n" + cmds + "*\n";
-}
+using namespace pak_test;
 
 TEST_F(PakRunTest, ControlFlowReachesThePrinterByteForByte) {
     struct Case {
