@@ -7,6 +7,7 @@
 #include "form/product.h"
 #include "form/report.h"
 #include "launch/launch.h"
+#include "pak/commands.h"
 #include "pak/interpreter.h"
 #include "pak/notices.h"
 #include "pak/pak.h"
@@ -76,6 +77,12 @@ long file_size(const std::string& path) {
 void one_report(const char* path, bool queue_default) {
     if (!load_print_report(path)) return;
     p_init();
+    // A command that hands over restarts the program on the queue being
+    // walked, else on the report, with the return command behind it.
+    restart = Restart{};
+    restart.name = pk.queue_name[0] ? pk.queue_name.data() : pk.report_name.data();
+    restart.report = pk.report_name.data();
+    restart.saved_return = pk.return_command.data();
     // The stateline is the argument after the name.
     if (queue_default) {
         if (pk.args.size() < 3) pk.args.resize(3);
