@@ -11,6 +11,7 @@
 #include "pak/notices.h"
 #include "pak/pak.h"
 #include "pak/stateline.h"
+#include "platform/ascii.h"
 #include "print/state.h"
 #include "screen/keyboard.h"
 
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // What was read builds again, and reads back.
         const char* second = std::strchr(sl + 2, '~');
         const std::string keys(sl + 2, size_t(second - sl - 2));
-        st.selected_item = char(keys[0] & ~0x20);
+        st.selected_item = plat::ascii_upper(keys[0]);
         st.menu = keys.size() == 3 ? 2 : 1;
         st.job_key = keys.back();
         if (build_stateline(sl[0], err) != 0) __builtin_trap();

@@ -8,6 +8,7 @@
 #include "form/form.h"
 #include "form/report.h"
 #include "pak/notices.h"
+#include "platform/ascii.h"
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
 #include "print/state.h"
@@ -104,7 +105,7 @@ bool addpath(const char* after, std::string& out) {
 }
 
 bool order(const char*, std::string& out) {
-    out = std::string(1, char(to_upper_ascii(uint8_t(st.order_f))));
+    out = std::string(1, plat::ascii_upper(st.order_f));
     return true;
 }
 

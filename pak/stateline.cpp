@@ -6,6 +6,7 @@
 
 #include "pak/notices.h"
 #include "pak/pak.h"
+#include "platform/ascii.h"
 #include "print/state.h"
 #include "screen/keyboard.h"
 #include "screen/util.h"
@@ -23,8 +24,6 @@ int fail(PakError& err, const std::string& text) {
     err.fixed = text;
     return 1;
 }
-
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 
 // The fields of a stateline, before they reach the print state.
 struct Fields {
@@ -91,7 +90,7 @@ private:
 
 bool valid_keys(const std::string& k) {
     if (k.size() < 2 || k.size() > 3) return false;
-    const int item = to_upper_ascii(uint8_t(k[0]));
+    const int item = plat::ascii_upper(k[0]);
     if (item < 'A' || item > 'I') return false;
     if (k.size() == 3 && k[1] != '^') return false;
     return k.back() >= '1' && k.back() <= '9';
@@ -103,7 +102,7 @@ int bad(PakError& err, const char* sl, size_t at) {
 
 int parse(const char* sl, Fields& f, PakError& err) {
     if (ck_stateline(sl, err) != 0) return 1;
-    f.letter = char(to_upper_ascii(uint8_t(sl[0])));
+    f.letter = plat::ascii_upper(sl[0]);
     if (!std::strchr("CFJKQ", f.letter) || f.letter == 0) return bad(err, sl, 0);
     if (sl[1] != '~') return bad(err, sl, 1);
     const char* second = std::strchr(sl + 2, '~');
@@ -162,7 +161,7 @@ int parse(const char* sl, Fields& f, PakError& err) {
 // A setting the printer file locked keeps its value; the others take the
 // stateline's, unlocked.
 char unless_locked(char current, char from_line) {
-    return is_lower(current) ? current : char(to_upper_ascii(uint8_t(from_line)));
+    return plat::ascii_is_lower(current) ? current : plat::ascii_upper(from_line);
 }
 
 void append_hex(std::string& s, int n, bool& ok) {
@@ -192,7 +191,7 @@ int ck_stateline(const char* sl, PakError& err) {
         const uint8_t c = uint8_t(sl[i]);
         if (c < 33 || c > 126) return fail(err, std::string("ck_stateline() bad char/s <") + (sl + i) + ">");
     }
-    if (to_upper_ascii(uint8_t(sl[0])) == 'K') return 0;
+    if (plat::ascii_upper(sl[0]) == 'K') return 0;
     const char* p = sl;
     for (int t = 0; t < kTildes; ++t) {
         p = std::strchr(p, '~');

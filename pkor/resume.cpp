@@ -8,6 +8,7 @@
 #include "pkor/debug.h"
 #include "pkor/messages.h"
 #include "pkor/shell.h"
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "print/state.h"
 #include "screen/keyboard.h"
@@ -43,14 +44,14 @@ void take_stateline(int argc, char** argv) {
     st.resuming = false;
     if (argc < 3 || !argv[2]) return;
     const std::string arg = argv[2];
-    switch (to_upper_ascii(uint8_t(arg[0]))) {
+    switch (plat::ascii_upper(arg[0])) {
     case 'C':
         resume(arg, true);
         break;
     case 'F': {
         const std::string stored = header_stateline();
         const std::string sl = !stored.empty() ? stored : arg.size() > 1 ? arg : std::string();
-        st.queue_f = st.queue_f >= 'a' ? 'f' : 'F';
+        st.queue_f = plat::ascii_is_lower(st.queue_f) ? 'f' : 'F';
         if (!sl.empty()) resume(sl, true);
         break;
     }
@@ -69,5 +70,5 @@ void take_stateline(int argc, char** argv) {
     }
     // The printer of a resumed job gets its record when the printer
     // records are read.
-    if (!st.stateline.empty()) st.stateline[0] = char(to_upper_ascii(uint8_t(st.stateline[0])));
+    if (!st.stateline.empty()) st.stateline[0] = plat::ascii_upper(st.stateline[0]);
 }
