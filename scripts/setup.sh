@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config libncurses-dev libinih-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux)
+# FUZZ=1: clang and its sanitizer and libFuzzer runtimes, for scripts/fuzz.sh.
+if [ "${FUZZ:-0}" = 1 ]; then packages+=(clang); fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -17,6 +19,18 @@ if ((${#missing[@]})); then
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -qq || true
     $sudo apt-get install -y -qq "${missing[@]}"
+fi
+# The libFuzzer runtime is only a recommendation of clang: install the one of
+# the clang that is there when it is missing.
+if [ "${FUZZ:-0}" = 1 ] && [ ! -e "$(clang -print-file-name="libclang_rt.fuzzer-$(uname -m).a")" ]; then
+    clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n1)
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get install -y -qq "libclang-rt-${clang_major}-dev" || {
+        $sudo apt-get update -qq || true
+        $sudo apt-get install -y -qq "libclang-rt-${clang_major}-dev"
+    }
 fi
 
 build_type=${BUILD_TYPE:-RelWithDebInfo}
