@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets into build-fuzz (clang, every library
 # instrumented, ASan and UBSan) and gives each a short smoke run on its seed
-# corpus: FUZZ_SECONDS (20) each, failing on a crash, a leak or a hang.
+# corpus: FUZZ_SECONDS (20) each, JOBS (2) at a time, failing on a crash, a
+# leak or a hang.
 # Arguments name targets to run (default: all). Inputs that fail are kept in
 # build-fuzz/artifacts/. Needs clang: FUZZ=1 scripts/setup.sh installs it.
 set -euo pipefail
@@ -25,19 +26,36 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failed=()
-for name in "${targets[@]}"; do
-    # New inputs go to a scratch copy: the seed corpus stays as committed.
+# One target on a scratch copy of its corpus (the seed corpus stays as
+# committed); its log and "ok" or "failed" go to the work directory.
+run_target() {
+    local name=$1
     mkdir -p "$work/$name"
     cp fuzz/corpus/"$name"/* "$work/$name"/
-    log="$work/$name.log"
     if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         build-fuzz/bin/fuzz_"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$artifacts/$name-" "$work/$name" >"$log" 2>&1; then
-        echo "fuzz_$name: $(grep -E '^#[0-9]+' "$log" | tail -n1)"
+        -artifact_prefix="$artifacts/$name-" "$work/$name" >"$work/$name.log" 2>&1; then
+        echo ok >"$work/$name.status"
+    else
+        echo failed >"$work/$name.status"
+    fi
+}
+
+# As many targets at a time as there are build jobs.
+parallel=${JOBS:-2}
+for name in "${targets[@]}"; do
+    while (($(jobs -rp | wc -l) >= parallel)); do wait -n || true; done
+    run_target "$name" &
+done
+wait
+
+failed=()
+for name in "${targets[@]}"; do
+    if [ "$(cat "$work/$name.status" 2>/dev/null)" = ok ]; then
+        echo "fuzz_$name: $(grep -E '^#[0-9]+' "$work/$name.log" | tail -n1)"
     else
         echo "fuzz_$name FAILED:"
-        tail -n 60 "$log"
+        tail -n 60 "$work/$name.log"
         failed+=("$name")
     fi
 done
