@@ -13,7 +13,9 @@ if ! command -v clang++ >/dev/null; then
     exit 2
 fi
 seconds=${FUZZ_SECONDS:-20}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTARV_FUZZ=ON -DTARV_WERROR="${WERROR:-OFF}" \
+# Warnings are held by the gcc builds; clang's own ones do not stop the smoke
+# run (FUZZ_WERROR=ON makes them errors here too).
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTARV_FUZZ=ON -DTARV_WERROR="${FUZZ_WERROR:-OFF}" \
     -DTARV_TESTS=OFF -DTARV_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_targets -j"${JOBS:-2}"
 
