@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "form/report.h"
 
@@ -35,6 +36,10 @@ TEST(ReportName, DosNamesThatAreNoDevice) {
         EXPECT_EQ(name, "unchanged");
     }
     std::string name, why;
+    // A NUL inside the name (a queue line, a launch-block text) ends nothing.
+    using namespace std::string_view_literals;
+    EXPECT_FALSE(check_report_name("JONES\0X"sv, "KOR", name, why));
+    EXPECT_FALSE(check_report_name("JONES.KOR\0"sv, "KOR", name, why));
     EXPECT_FALSE(check_report_name("a b", "KOR", name, why));
     EXPECT_EQ(why, "A report name has no blanks");
     EXPECT_FALSE(check_report_name("con", "KOR", name, why));
