@@ -289,7 +289,8 @@ void pak_info(const char* format, ...) {
     char buf[512];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format ? format : "", ap);
+    buf[0] = 0;
+    if (format) std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
     if (pak_shell.info) pak_shell.info(buf);
     else pak_notices.kept.push_back(std::string("INFORMATIONAL: ") + buf);

@@ -11,7 +11,8 @@ namespace {
 
 std::string vformat(const char* format, va_list ap) {
     char buf[512];
-    std::vsnprintf(buf, sizeof buf, format ? format : "", ap);
+    buf[0] = 0;
+    if (format) std::vsnprintf(buf, sizeof buf, format, ap);
     return buf;
 }
 
