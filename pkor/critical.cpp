@@ -40,7 +40,6 @@ constexpr const char* kLines[] = {
 };
 constexpr int kTop = 3, kLeft = 18, kInner = 39, kValueCol = 44, kBoxColour = 9, kValueColour = 8;
 constexpr int kBottom = kTop + int(sizeof kLines / sizeof kLines[0]) + 1;
-constexpr int kRight = kLeft + kInner + 1;
 
 // DOS error classes, actions and loci.
 constexpr unsigned kClassHardware = 5, kClassMedia = 11, kClassUnknown = 13;
@@ -95,7 +94,7 @@ plat::CriticalAnswer critical_error(const plat::CriticalError& err) {
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) saved.push_back(plat::video_get(r, c));
 
-    std::string border(size_t(kInner), char(glyph::kHorizontal));
+    const std::string border(static_cast<size_t>(kInner), static_cast<char>(glyph::kHorizontal));
     put_text(kTop, kLeft, (std::string(1, char(glyph::kTopLeft)) + border + char(glyph::kTopRight)).c_str(),
              kBoxColour);
     put_text(kBottom, kLeft,
