@@ -19,6 +19,7 @@
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
 #include "platform/video.h"
+#include "print/output.h"
 #include "print/state.h"
 #include "screen/screen.h"
 
@@ -285,6 +286,9 @@ void pkor_main(int argc, char** argv) {
     pak_notices.error = [](const char* text) { error("%s", text); };
     pak_shell.info = [](const char* text) { info("%s", text); };
     pak_shell.ask_stop = ask_stop;
+    // Output errors end the program in the error box.
+    prt_hooks.fatal = [](const char* message) { error("%s", message); };
+    prt_hooks.warning = [](const char* message) { warning("%s", message); };
     pk.message_buf.assign(1000, 0);
     pk.copy_buf.assign(4096, 0);
     // The print program keeps the report's saved position when it saves.

@@ -278,6 +278,9 @@ long device_write(int id, const void* buf, size_t n) {
         tty_write(std::string_view(p, len));
         return long(len);
     }
+    // A file takes a write whole or not at all: its end before the write is
+    // where a failed write is cut back to.
+    const off_t before = s->kind == Kind::file ? ::lseek(s->fd, 0, SEEK_END) : off_t(-1);
     size_t off = 0;
     while (off < len) {
         ssize_t w = write_no_sigpipe(s->fd, p + off, len - off);
@@ -301,6 +304,9 @@ long device_write(int id, const void* buf, size_t n) {
                 return -1;
             }
             continue;
+        }
+        if (before >= 0 && off > 0 && ::ftruncate(s->fd, before) != 0) {
+            // Nothing more can be done: the error is reported either way.
         }
         dos_set_last_error(ce.extended);
         return -1;

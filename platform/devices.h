@@ -34,7 +34,8 @@ int device_open(std::string_view device);
 // Writes through the device. In cooked mode the write stops at Ctrl-Z and the
 // short count is returned. A device or medium error goes to the installed
 // critical-error handler, which may retry (the rest is written again), fail
-// (-1 returned, dos_last_error the DOS error of the errno) or end. A program
+// (-1 returned, dos_last_error the DOS error of the errno; a file mapping
+// keeps nothing of the failed write) or end. A program
 // behind pipe: that has gone is an EPIPE, never a signal.
 long device_write(int id, const void* buf, size_t n);
 // False when closing fails or the program behind pipe: did not end with exit

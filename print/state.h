@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "print/printer_tables.h"
+
 struct PrintState {
     // Settings; lower case means locked (the menus may not change them).
     char stage_f = 'F';   // F final, D draft
@@ -73,25 +75,3 @@ extern std::array<SinglePageMenu, 2> spage;
 // The stage, queue, order and spawn settings and the copies lock back to
 // their unlocked forms (debug mode does this).
 void unlock_settings();
-
-// One printer slot of the configuration file.
-struct PrinterSlot {
-    int record = 0;  // record number in the file, 0 unused
-    int feed = 0;
-    int paper = 0;
-    int kind = 0;
-    std::string name, device;
-};
-
-struct PrinterTables {
-    std::array<PrinterSlot, 6> pconfig{};  // entries 1-5
-    int count = 0;                          // slots before the first unused one
-    int kind_count = 0;                     // names of printer kinds: the first modifier mask
-    int feed_count = 0;                     // names of feeds: the second modifier mask
-};
-extern PrinterTables printers;
-
-// The value read_pak_title gives when no printer has a PAK's first paper.
-constexpr int kNoPrinterMatch = 0xFC7A;
-// The first slot (1 .. count) whose paper is `paper`, else kNoPrinterMatch.
-int printer_for_paper(int paper);

@@ -13,6 +13,7 @@
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/video.h"
+#include "tests/support/file_limit.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -125,6 +126,25 @@ TEST_F(Devices, FileMappingAppends) {
     std::fputs("3\x1A\n", f);
     EXPECT_EQ(std::fclose(f), 0);
     EXPECT_EQ(get(host), "one\r\ntwo\r\none\r\ntwo\r\n3\x1A\r\n");
+}
+
+TEST_F(Devices, FailedWriteToAFileMappingLeavesTheWritesBeforeIt) {
+    devices_map("LPT2", "file:C:\\OUT\\LPT2.TXT");
+    critical_install(scripted_handler);
+    g_answers = {CriticalAnswer::fail};
+    const int id = device_open("LPT2");
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(device_write(id, "0123456789", 10), 10);
+    {
+        test_support::FileSizeLimit limit(16);
+        // Six bytes fit before the limit: they go again with the failed write.
+        EXPECT_EQ(device_write(id, "abcdefghij", 10), -1);
+    }
+    ASSERT_EQ(g_raised.size(), 1u);
+    EXPECT_EQ(g_raised[0].code, 10);
+    EXPECT_EQ(device_write(id, "xy", 2), 2);
+    EXPECT_TRUE(device_close(id));
+    EXPECT_EQ(get(root + "/c/OUT/LPT2.TXT"), "0123456789xy");
 }
 
 TEST_F(Devices, PipeMappingFeedsAProgram) {
