@@ -66,6 +66,7 @@ struct PrinterTables {
     std::array<std::string, kMaxPrinterRecords + 1> record_names{}, record_devices{};
     std::vector<std::string> kinds, second_names, feeds, papers;
     PrinterRecord current;                  // the record of the current printer
+    std::string file;                       // the DOS path the tables were read from
 };
 extern PrinterTables printers;
 
