@@ -1,11 +1,10 @@
-// PAK and printer files of any content: the line reader, loadpak(), the
-// title reader and the printer file's first sections must stay within every
-// buffer and limit, and report an error rather than fail otherwise.
+// PAK files of any content: the line reader, loadpak() and the title reader
+// must stay within every buffer and limit, and report an error rather than
+// fail otherwise. (Printer files have a target of their own.)
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "pak/pak.h"
-#include "pak/pcd.h"
 #include "print/state.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -50,7 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_pak_title("C:\\T.PAK", title, printer, err);
     if (title.size() > kPakLineMax) __builtin_trap();
 
-    loadpaper_from("C:\\T.PAK", err);
-    if (printers.count < 0 || printers.count > 5) __builtin_trap();
     return 0;
 }

@@ -386,4 +386,23 @@ TEST_F(PcdFile, APagePrintersOrder) {
     EXPECT_EQ(st.order_f, 'A');
 }
 
+// What a new installation ships loads whole, and its script's modifiers
+// and papers fit it.
+TEST_F(PcdFile, TheShippedFiles) {
+    put("PAK/TARV.PCD", test_support::slurp(std::string(TARV_DATA_DIR) + "/TARV.PCD"));
+    put("PAK/KOR-A.PAK", test_support::slurp(std::string(TARV_DATA_DIR) + "/KOR-A.PAK"));
+    PakError e;
+    ASSERT_EQ(loadpaper_from("C:\\PAK\\TARV.PCD", e), 0) << e.text();
+    ASSERT_GE(printers.count, 1);
+    for (int k = 1; k <= printers.count; ++k) {
+        ASSERT_EQ(loadpt(printers.pconfig[size_t(k)].record, e), printers.pconfig[size_t(k)].record) << e.text();
+        EXPECT_FALSE(printers.current.device.empty());
+    }
+    ASSERT_EQ(loadpak("C:\\PAK\\KOR-A.PAK", e), 0) << e.text();
+    std::string title;
+    int printer = 0;
+    EXPECT_EQ(read_pak_title("C:\\PAK\\KOR-A.PAK", title, printer, e), title_found);
+    EXPECT_EQ(printer, 1);
+}
+
 }  // namespace
