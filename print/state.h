@@ -1,4 +1,4 @@
-// The print state of pkor (`st`) and its printer slot table: what the
+// The print state of pkor (`st`) and the single-page menus: what the
 // stateline carries, what the menus show and what a job runs with. Each is
 // one record, reset in one statement (st = PrintState{}).
 #pragma once
