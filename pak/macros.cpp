@@ -11,6 +11,7 @@
 #include "platform/ascii.h"
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
+#include "print/data_files.h"
 #include "print/state.h"
 #include "screen/util.h"
 
@@ -194,9 +195,8 @@ bool photo_has_content(int n) {
     return false;
 }
 
-// The photo data file is written with the data files for outside programs;
-// until that writer exists no page has one, so no page is TRUE.
-bool photo_file_written(int) { return false; }
+// The outside program that prints a photo page reads its data file.
+bool photo_file_written(int n) { return write_photo_data(n) == 0; }
 
 template <int N>
 bool photo(const char*, std::string& out) {

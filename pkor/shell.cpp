@@ -19,6 +19,7 @@
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
 #include "platform/video.h"
+#include "print/data_files.h"
 #include "print/output.h"
 #include "print/state.h"
 #include "screen/screen.h"
@@ -77,6 +78,13 @@ long file_size(const std::string& path) {
 
 void one_report(const char* path, bool queue_default) {
     if (!load_print_report(path)) return;
+    // The outside programs a PAK runs read the report from the print data file.
+    st.report_base = std::string(pk.report_name.data()).substr(0, std::strcspn(pk.report_name.data(), "."));
+    if (write_print_data() != 0) {
+        warning("The print data file %s cannot be written: %s; not printed", data_file_path('S').c_str(),
+                plat::dos_error_text(plat::dos_last_error()));
+        return;
+    }
     p_init();
     // A command that hands over restarts the program on the queue being
     // walked, else on the report, with the return command behind it.
@@ -93,6 +101,7 @@ void one_report(const char* path, bool queue_default) {
     for (std::string& a : pk.args) argv.push_back(a.data());
     argv.push_back(nullptr);
     print_menus(int(pk.args.size()), argv.data());
+    plat::dos_delete(data_file_path('S'));
 }
 
 // Reads one line of the queue from the current position: false at the end

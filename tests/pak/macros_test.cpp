@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -174,7 +175,7 @@ TEST_F(Macros, PhotoPages) {
         // The other pages are empty.
         EXPECT_EQ(expand("&PHOTOBG1&&PHOTOFG3&").text, "102");
     }
-    // A page with a photo but no data file written is FALSE.
+    // A page with a photo whose data file cannot be written is FALSE.
     alloc_field_values();
     fill(1, {0, 4, 20});
     EXPECT_EQ(expand("&PHOTO1&").text, "FALSE");
@@ -187,6 +188,26 @@ TEST_F(Macros, PhotoPages) {
     EXPECT_STREQ(out, "plain");
     EXPECT_EQ(hard_replace("&PHOTOBG3&", out, sizeof out), out);
     EXPECT_STREQ(out, "102");
+}
+
+// PHOTOn& writes the page's photo data file: the one file holds the page
+// asked for last.
+TEST_F(Macros, PhotoWritesThePhotoDataFile) {
+    std::filesystem::create_directories(host("DATA"));
+    const std::string file = host("DATA/JONES.KO!");
+    for (int n : {1, 2}) {
+        const int page = page_index('H', n - 1);
+        ASSERT_TRUE(set_field_value(form_pages[page].fields[0], ("page " + std::to_string(n)).c_str()));
+        fill(n, {4});
+    }
+    EXPECT_EQ(expand("&PHOTO1&").text, "TRUE");
+    EXPECT_NE(test_support::slurp(file).find("\r\npage 1\r\n"), std::string::npos);
+    EXPECT_EQ(expand("&PHOTO1& &PHOTO2&").text, "TRUE TRUE");
+    EXPECT_NE(test_support::slurp(file).find("\r\npage 2\r\n"), std::string::npos);
+    EXPECT_EQ(test_support::slurp(file).find("page 1"), std::string::npos);
+    // A page with nothing to print writes nothing.
+    EXPECT_EQ(expand("&PHOTO3&").text, "FALSE");
+    EXPECT_NE(test_support::slurp(file).find("page 2"), std::string::npos);
 }
 
 TEST_F(Macros, FailuresWarnAndExpandNothing) {
