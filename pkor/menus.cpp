@@ -6,6 +6,7 @@
 
 #include "form/report.h"
 #include "pak/pak.h"
+#include "pkor/build_pak.h"
 #include "pkor/critical.h"
 #include "pkor/debug.h"
 #include "pkor/info.h"
@@ -141,6 +142,10 @@ void print_menus(int argc, char** argv) {
         if (key == k::F3) break;
         if (key == k::alt('t')) {
             print_info();
+            continue;
+        }
+        if (key == k::alt('b')) {
+            build_pak_key();
             continue;
         }
         if (key == k::Enter) {
