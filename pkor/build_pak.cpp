@@ -79,10 +79,15 @@ std::string command_line(const PakCommand& c) {
     case 'C':
         body = c_argument(arg);
         break;
-    case 'X':
-        for (size_t i = 0; i < arg.size(); ++i)
-            body += number(i == 0 && uint8_t(arg[i]) == 0xFF ? 0u : uint8_t(arg[i]));
+    case 'X': {
+        // The reader turns a number 0 on an X line into FFh.
+        const bool ff = !arg.empty() && uint8_t(arg[0]) == 0xFF;
+        for (size_t i = 0; i < arg.size(); ++i) body += number(i == 0 && ff ? 0u : uint8_t(arg[i]));
+        // A long message keeps its text in quotes rather than not fitting.
+        if (body.size() + 3 > kPakLineMax)
+            body = ff ? "0 " + c_argument(arg.substr(1)) : c_argument(arg);
         break;
+    }
     case 'P': {
         const unsigned page = arg.size() > 0 ? uint8_t(arg[0]) : 0, margin = arg.size() > 1 ? uint8_t(arg[1]) : 0;
         body = std::to_string(page) + " " + std::to_string(margin);

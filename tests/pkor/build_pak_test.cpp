@@ -182,6 +182,18 @@ TEST_F(BuildPak, LongPrinterStringsFitALine) {
     pak.blocks[1].commands[0].text = "C" + std::string(100, 'x');
     const std::string text = text_of("T x");
     EXPECT_NE(text.find("\nC12 \"" + std::string(100, 'x') + "\"\n"), std::string::npos) << text;
+    // An X message too long as numbers keeps its text in quotes.
+    const std::string message = "Load the letterhead paper, then press a key";
+    pak.blocks[1].commands[1].text = "X\xff" + message;
+    EXPECT_NE(text_of("T x").find("\nX 0 \"" + message + "\"\n"), std::string::npos);
+    pak.blocks[1].commands[1].text = "X\x03" + message;
+    EXPECT_NE(text_of("T x").find("\nX 3 \"" + message + "\"\n"), std::string::npos);
+    std::ofstream(host("PAK/CUSTOM.PAK"), std::ios::binary) << text_of("T x");
+    PakError err;
+    ASSERT_EQ(loadpak("C:\\PAK\\CUSTOM.PAK", err), 0) << err.text();
+    EXPECT_EQ(pak.blocks[1].commands[1].text, "X\x03" + message);
+    EXPECT_EQ(pak.blocks[1].commands[0].text, "C" + std::string(100, 'x'));
+
     // 40 bytes that are no characters do not fit: refused, with the page.
     pak.blocks[1].commands[0].text = "C" + std::string(40, '\xC8');
     std::string out, why;
