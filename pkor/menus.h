@@ -14,6 +14,10 @@ constexpr int kSinglePageItem = 0xFC7B;
 
 struct PrintMenus {
     std::array<MenuItem, 9> items{};   // A-I
+    int copies = 1;                    // copies of the running job
+    // The copies status line's last copy, copies and page characters.
+    char shown_copy = '1', shown_total = '1', shown_page = ' ';
+    int entered_from = 1;              // the menu the configuration menu was entered from
 };
 extern PrintMenus menus;
 
