@@ -1,30 +1,28 @@
 #include "pkor/print_job.h"
 
+#include "pak/interpreter.h"
 #include "pak/pak.h"
 #include "pkor/messages.h"
 #include "print/state.h"
 
+// The printer records and the output channel come with the printer tables;
+// until then the engine writes to the current printer's device itself.
 void job_prepare() {}
 
 void job_load_printer() {}
 
 bool job_load_pak(const char* path) {
-    PakError err;
-    if (loadpak(path, err) != 0) errmsg(err);
-    pak_warning(err);
+    propak(path, kRunLoadOnly, false, 0, 0);
     return true;
 }
 
-bool job_open(int) {
-    warning("Printing is not available in this version");
-    return false;
-}
+bool job_open(int) { return true; }
 
-int job_run(int, int, const char*, int) { return 27; }
+int job_run(int row, int col, const char* path, int mode) { return doprint(row, col, path, mode); }
 
 void job_close() {}
 
-bool job_stop_hit() { return false; }
+bool job_stop_hit() { return stop_key_hit(); }
 
 void restore_page_order() { st.order_f = st.saved_order; }
 

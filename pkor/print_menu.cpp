@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "pak/interpreter.h"
 #include "pak/pak.h"
 #include "pkor/config_menu.h"
 #include "pkor/critical.h"
@@ -341,6 +342,7 @@ void copies_status_line() {
 void print_menu(int argc, char** argv) {
     clear_screen(0);
     install_critical_error();
+    pak_shell.redraw_status = status_line;
     debug_at_menu_start();
     take_stateline(argc, argv);
     if (st.resuming) job_load_printer();

@@ -2,7 +2,9 @@
 // seen at the moment they wait for a key, and what their keys change.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,8 +75,16 @@ protected:
         pak = PakTable{};
         spage = {};
         st.report_base = "JONES";
+        three_printers();
+        item('A', "Whole report", "C:\\PAK\\KOR-A.PAK", 2);
+        item('B', "Single page menu for above item A.", "", kSinglePageItem);
+        item('C', "Custom", "C:\\PAK\\KOR-C.PAK", kNoPrinterMatch);
+    }
+    // Slot 2 (item A's printer) prints to the file OUT.TXT. The menus free
+    // the printer tables when they end.
+    static void three_printers() {
         const char* names[] = {"Laser", "Dots", "File"};
-        const char* devices[] = {"PRN", "LPT2", "OUT.TXT"};
+        const char* devices[] = {"PRN", "C:\\OUT.TXT", "LPT3"};
         for (int s = 1; s <= 3; ++s) {
             printers.pconfig[size_t(s)].record = s;
             printers.pconfig[size_t(s)].kind = s;
@@ -82,9 +92,6 @@ protected:
             printers.pconfig[size_t(s)].device = devices[s - 1];
         }
         printers.count = 3;
-        item('A', "Whole report", "C:\\PAK\\KOR-A.PAK", 2);
-        item('B', "Single page menu for above item A.", "", kSinglePageItem);
-        item('C', "Custom", "C:\\PAK\\KOR-C.PAK", kNoPrinterMatch);
     }
     static void item(char letter, const char* title, const char* path, int printer) {
         MenuItem& m = menus.items[size_t(letter - 'A')];
@@ -93,14 +100,22 @@ protected:
         m.pak_path = path;
         m.printer = printer;
     }
-    // A PAK of `pages` lettered pages (and a hidden one first) on drive C.
+    // A PAK of `pages` lettered pages (and a hidden one first) on drive C:
+    // the hidden block prints H, page p the p-th small letter.
     void write_pak(const char* path, int pages, bool hidden = true) {
         std::filesystem::create_directories(root + "/c/PAK");
         std::ofstream out(root + "/c/" + path);
         out << "V 110787\nT Pages to choose\n";
-        if (hidden) out << "H Set-up\nN 0 1 0 0 0\nC 27\n*\n";
-        for (int p = 1; p <= pages; ++p) out << "T Page " << p << "\nN " << p << " 1 0 0 0\nC 12\n*\n";
+        if (hidden) out << "H Set-up\nN 0 1 0 0 0\nC 72\n*\n";
+        for (int p = 1; p <= pages; ++p)
+            out << "T Page " << p << "\nN " << p << " 1 0 0 0\nC " << 96 + p << "\n*\n";
     }
+    // What the jobs printed to the file printer OUT.TXT.
+    std::string printed() const {
+        std::ifstream in(root + "/c/OUT.TXT", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
     // Runs the main menu over `keys`; the screens at each key read.
     static std::vector<Shot> run_main(std::vector<uint16_t> keys) {
         Answers a{std::move(keys)};
@@ -119,7 +134,7 @@ TEST_F(PrintMenus, MainMenuTextsAtTheirPlacesAndColours) {
     EXPECT_EQ(m.at(0, 23, 34), "*** MAIN PRINT-MENU [KOR Form] ***");
     EXPECT_EQ(m.at(0, 72, 7), "1.63.??");
     EXPECT_EQ(m.at(0, 0, 1), "\xDA");
-    EXPECT_EQ(m.at(1, 5, 5), "LPT2 ");   // item A's printer: slot 2
+    EXPECT_EQ(m.at(1, 5, 11), "C:\\OUT.TXT ");   // item A's printer: slot 2
     EXPECT_EQ(m.attr(1, 5), attr_of(5));
     EXPECT_EQ(m.at(1, 70, 5), "JONES");
     EXPECT_EQ(m.attr(1, 74), attr_of(5));
@@ -219,6 +234,19 @@ TEST_F(PrintMenus, InformationLine) {
         EXPECT_EQ(screen_test::cells(3, 0, 1), "z") << c.what;
         EXPECT_EQ(screen_test::cells(3, 79, 1), "z") << c.what;
     }
+}
+
+TEST_F(PrintMenus, StatusLineWithTheOutputFileAndTheTrace) {
+    st.current_printer = 1;
+    st.output_file = "C:\\D.TXT";
+    st.pak_trace = true;
+    st.report_base = "SMITHSON";
+    status_line();
+    EXPECT_EQ(screen_test::cells(1, 0, 18), "     PRN  C:\\D.TXT");
+    EXPECT_EQ(plat::video_get(1, 10).attr, attr_of(8));
+    EXPECT_EQ(screen_test::cells(1, 67, 9), "SMITHSON ");
+    EXPECT_EQ(screen_test::cells(0, 0, 9), "PAK TRACE");
+    EXPECT_EQ(plat::video_get(0, 0).attr, attr_of(10));
 }
 
 TEST_F(PrintMenus, CopiesStatusRedrawsOnlyWhatChanged) {
@@ -380,6 +408,41 @@ TEST_F(PrintMenus, BuildAPakNeedsASelectedPage) {
     ASSERT_EQ(a.screens.size(), 3u);
     EXPECT_NE(a.screens[1].rows[11].find("You must have at least one page selected for BUILD"),
               std::string::npos);
+}
+
+TEST_F(PrintMenus, MainMenuPrintsTheCopiesAsked) {
+    write_pak("PAK/KOR-A.PAK", 2);
+    run_main({'3', k::F3, 'Y'});
+    EXPECT_EQ(printed(), "HabHabHab");
+    EXPECT_EQ(st.job_key, '3');
+    EXPECT_EQ(st.main_copy, '3');
+    // Enter prints the default copies, here changed in the configuration menu.
+    std::filesystem::remove(root + "/c/OUT.TXT");
+    three_printers();
+    run_main({'S', 'c', '2', k::Esc, k::Enter, k::F3, 'Y'});
+    EXPECT_EQ(printed(), "HabHab");
+    EXPECT_EQ(st.job_key, '2');
+    // An item without a PAK of its own prints nothing for a digit.
+    const int bells = plat::console_bell_count();
+    std::filesystem::remove(root + "/c/OUT.TXT");
+    three_printers();
+    run_main({k::Down, '2', k::alt_digit(0), k::F3, 'Y'});
+    EXPECT_EQ(printed(), "");
+    EXPECT_FALSE(st.infinite_copies);
+    EXPECT_EQ(plat::console_bell_count() - bells, 2);
+}
+
+TEST_F(PrintMenus, SinglePageMenuPrintsTheSelectedPagesWithTheHiddenOnes) {
+    write_pak("PAK/KOR-A.PAK", 3);
+    st.selected_item = 'B';
+    Answers a{{'2', 'c', 'a', '2', 'a', k::Enter, k::Esc}};
+    answer_with(a);
+    EXPECT_EQ(dopmenu2(), kMenuEsc);
+    // Nothing selected: nothing printed. Then pages A and C twice, then C
+    // once with the default copies.
+    EXPECT_EQ(printed(), "HacHacHc");
+    EXPECT_EQ(st.job_key, '1');
+    EXPECT_EQ(st.spage_copy, '1');
 }
 
 }  // namespace
