@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pak/pak.h"
+#include "pak/stateline.h"
 #include "pkor/config_menu.h"
 #include "pkor/menus.h"
 #include "pkor/print_menu.h"
@@ -443,6 +444,40 @@ TEST_F(PrintMenus, SinglePageMenuPrintsTheSelectedPagesWithTheHiddenOnes) {
     EXPECT_EQ(printed(), "HacHacHc");
     EXPECT_EQ(st.job_key, '1');
     EXPECT_EQ(st.spage_copy, '1');
+}
+
+TEST_F(PrintMenus, ResumedSinglePageJobGoesOnAtItsCopyAndPage) {
+    // A job of two copies of pages a and c stopped in its second copy at
+    // block 2 (page b, not selected); the restarted program knows only its
+    // stateline. It goes on with page c and ends: the place it is taken
+    // from is taken once, not again at every page that is not printed.
+    write_pak("PAK/KOR-A.PAK", 3);
+    PakError err;
+    ASSERT_EQ(loadpak("C:\\PAK\\KOR-A.PAK", err), 0) << err.text();
+    layout_single_pages(0);
+    spage[0].selected[1] = spage[0].selected[3] = true;
+    st.menu = 2;
+    st.selected_item = 'B';
+    st.job_key = '2';
+    st.spage_copy = '2';
+    st.spage_block = 2;
+    st.current_printer = 2;   // the file printer
+    ASSERT_EQ(build_stateline('C', err), 0) << err.text();
+    const std::string sl = st.stateline;
+    spage = {};
+    st = PrintState{};
+    st.report_base = "JONES";
+    StatelineFlags flags;
+    ASSERT_EQ(get_stateline_data(sl.c_str(), flags, err), 0) << err.text();
+    st.stateline = sl;
+    st.resuming = true;
+    st.selected_item = 'B';
+    Answers a{{'2', k::Esc}};
+    answer_with(a);
+    EXPECT_EQ(dopmenu2(), kMenuEsc);
+    EXPECT_EQ(printed(), "c");
+    EXPECT_TRUE(spage[0].selected[1]);
+    EXPECT_TRUE(spage[0].selected[3]);
 }
 
 }  // namespace
