@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pak/pak.h"
+#include "pkor/build_pak.h"
 #include "pkor/debug.h"
 #include "pkor/info.h"
 #include "pkor/menus.h"
@@ -194,7 +195,7 @@ int pm_build(uint16_t) {
         info("You must have at least one page selected for BUILD A PAK");
         return kMenuStay;
     }
-    beep();
+    build_a_pak();
     return kMenuStay;
 }
 
