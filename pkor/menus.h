@@ -1,5 +1,5 @@
-// The print menus: items A to I built from the PAK files of PAKPATH, and
-// (until the menus are built) the screen that shows what was found.
+// The print menus' items A to I, built from the PAK files of PAKPATH, and
+// the state the menus keep while they run.
 #pragma once
 #include <array>
 #include <string>
@@ -24,6 +24,3 @@ extern PrintMenus menus;
 // p_init's last step: the items from the PAK files (item A must have one).
 void build_menu_items();
 
-// The menus, with the program's arguments. Returns when the user leaves
-// (F3 or Esc and yes to the stop question).
-void print_menus(int argc, char** argv);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "pak/commands.h"
 #include "pak/interpreter.h"
 #include "pak/pak.h"
 #include "pkor/config_menu.h"
@@ -17,6 +18,7 @@
 #include "platform/critical.h"
 #include "platform/keys.h"
 #include "platform/video.h"
+#include "print/output.h"
 #include "form/report.h"
 #include "print/state.h"
 #include "screen/screen.h"
@@ -216,6 +218,15 @@ const MenuKey kMainKeys[] = {
     {'1', '9', main_copies},
 };
 
+// What the print engine redraws when the printer, the output file or the
+// page order changed during a job.
+void redraw_status() {
+    status_line();
+    if (st.menu == 1) printer_list(17, 3);
+}
+
+void redraw_info_line() { miscinfo(st.menu == 3 ? 10 : 3); }
+
 void list_arguments(int argc, char** argv) {
     if (!st.pak_trace) return;
     clear_screen(0);
@@ -342,7 +353,11 @@ void copies_status_line() {
 void print_menu(int argc, char** argv) {
     clear_screen(0);
     install_critical_error();
-    pak_shell.redraw_status = status_line;
+    pak_shell.redraw_status = redraw_status;
+    prt_hooks.redraw_status = redraw_status;
+    prt_hooks.redraw_info_line = redraw_info_line;
+    // The printer's start and end commands are PAK commands.
+    prt_hooks.run_command = docommand;
     debug_at_menu_start();
     take_stateline(argc, argv);
     if (st.resuming) job_load_printer();

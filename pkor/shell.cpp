@@ -15,6 +15,7 @@
 #include "pkor/info.h"
 #include "pkor/menus.h"
 #include "pkor/messages.h"
+#include "pkor/print_menu.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
@@ -100,7 +101,7 @@ void one_report(const char* path, bool queue_default) {
     std::vector<char*> argv;
     for (std::string& a : pk.args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    print_menus(int(pk.args.size()), argv.data());
+    print_menu(int(pk.args.size()), argv.data());
     plat::dos_delete(data_file_path('S'));
 }
 

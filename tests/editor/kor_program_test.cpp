@@ -128,7 +128,7 @@ TEST_F(KorProgram, LeavingKeepsTheOldReportAsBackup) {
 }
 
 TEST_F(KorProgram, PrintHandOffComesBackToTheSameReport) {
-    const Session s = session("kor JONES.KOR", "\"x\" F1 Alt-P F3 F3 Y");
+    const Session s = session("kor JONES.KOR", "\"x\" F1 Alt-P F3 Y F3 Y");
     std::istringstream lines(s.run_log);
     std::string l1, l2, l3;
     std::getline(lines, l1);

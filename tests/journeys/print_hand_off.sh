@@ -1,5 +1,6 @@
 # kor on the command line of tarvrun, under TERM=tmux-256color; Alt-P hands
-# over to pkor, whose F3 brings kor back on the same report.
+# over to pkor, whose F3 (and yes to the stop question) brings kor back on
+# the same report.
 INNER_TERM=tmux-256color
 source "$(dirname "$0")/journey.bash"
 INST="$WORK/inst"
@@ -12,6 +13,8 @@ wait_for "Please Make a Selection"
 keys M-p
 wait_for "MAIN PRINT-MENU"
 keys F3
+wait_for "Do you want to stop"
+keys y
 wait_for "A-1-1"
 screen | grep -q "SMITH" || fail "kor came back on another report"
 keys F3

@@ -34,7 +34,7 @@ TEST_F(PkorDataFiles, PrintDataFileLivesWhileTheMenusRun) {
     EXPECT_EQ(line(file, 196), "");  // the end of the file
 
     // Leaving the menus deletes it.
-    const Session s = inst.session("pkor DEMO.KOR", "F3 q");
+    const Session s = inst.session("pkor DEMO.KOR", "F3 Y q");
     ASSERT_NE(s.find("MAIN PRINT-MENU"), nullptr) << s.err;
     EXPECT_FALSE(inst.exists("C:\\DATA\\DEMO.KOS"));
 }
@@ -49,7 +49,8 @@ TEST_F(PkorDataFiles, ReportIsSkippedWhenItsPrintDataFileCannotBeWritten) {
 }
 
 TEST_F(PkorDataFiles, AltBWithoutASelectedPage) {
-    const Session s = inst.session("pkor DEMO.KOR", "Alt-B Enter F3 q");
+    // In item B's list of pages, with none selected.
+    const Session s = inst.session("pkor DEMO.KOR", "B Enter Alt-B Enter Esc F3 Y q");
     EXPECT_NE(s.find("You must have at least one page selected for BUILD A"), nullptr) << s.err;
     EXPECT_FALSE(inst.exists("C:\\PAK\\KOR-C.PAK"));
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,23 +20,29 @@ constexpr const char* kJStateline =
 
 class PkorProgram : public test_support::ProgramTest {
 protected:
+    // Item A's script notes the report it prints in C:\PRINTED.TXT without a
+    // word on the screen, so that a job from the queue leaves the menus by
+    // itself.
+    void quiet_pak() {
+        inst.put("C:\\PAK\\KOR-A.PAK", "V 110787\nT Whole report\nT Page\nN 1 1 0 0 0\nE C:\\PRINTED.TXT &FILE&\n*\n");
+        std::filesystem::remove(inst.host("C:\\PRINTED.TXT"));
+    }
+    // The reports item A printed, in order; the note is cleared.
+    std::vector<std::string> printed_reports() {
+        std::vector<std::string> out;
+        std::istringstream in(inst.read("C:\\PRINTED.TXT"));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            out.push_back(line);
+        }
+        std::filesystem::remove(inst.host("C:\\PRINTED.TXT"));
+        return out;
+    }
     // Reports R1 ... as copies of the demo report.
     void reports(std::initializer_list<const char*> names) {
         const std::string demo = inst.read("C:\\DATA\\DEMO.KOR");
         ASSERT_FALSE(demo.empty());
         for (const char* n : names) inst.put(std::string("C:\\DATA\\") + n, demo);
-    }
-    // The report names shown by the menus, in order, repeats dropped.
-    static std::vector<std::string> shown_reports(const Session& s) {
-        std::vector<std::string> out;
-        for (const Screen& f : s.screens) {
-            const std::string row = f.row(2);
-            if (!f.has("MAIN PRINT-MENU") || row.rfind("   Report: ", 0) != 0) continue;
-            std::string name = row.substr(11);
-            name.resize(name.find(' '));
-            if (out.empty() || out.back() != name) out.push_back(name);
-        }
-        return out;
     }
     // The text of the message box on a screen, its lines joined again.
     static std::string box_text(const Screen& f) {
@@ -74,11 +81,11 @@ TEST_F(PkorProgram, WithoutArgumentItEndsAtOnce) {
 }
 
 TEST_F(PkorProgram, AltPFromTheFormAndBackWithF3) {
-    const Session s = inst.session("kor JONES.KOR", "\"x\" F1 Alt-P F3 F3 Y");
+    const Session s = inst.session("kor JONES.KOR", "\"x\" F1 Alt-P F3 Y F3 Y");
     const Screen* menu = s.find("MAIN PRINT-MENU [KOR Form]");
     ASSERT_NE(menu, nullptr) << s.run_log;
-    EXPECT_EQ(menu->row(2).substr(0, 20), "   Report: JONES.KOR");
-    EXPECT_EQ(menu->row(4).substr(0, 26), "   Print: A Whole report  ");
+    EXPECT_EQ(menu->row(1).substr(70, 5), "JONES");
+    EXPECT_EQ(menu->row(4).substr(0, 26), "#  Print: A Whole report  ");
     EXPECT_EQ(menu->row(5).substr(10, 36), "B Single page menu for above item A.");
     ASSERT_GE(s.runs.size(), 3u);
     EXPECT_EQ(s.runs[1].command, "C:\\BIN\\PKOR JONES.KOR");
@@ -89,13 +96,13 @@ TEST_F(PkorProgram, AltPFromTheFormAndBackWithF3) {
 
 TEST_F(PkorProgram, QueueOfThreeIsWalkedInOrderAndItsMarksCleared) {
     // Each report prints unattended with the default stateline; the missing
-    // report after each one stops the walk in a warning, with the report
-    // before it still on the screen.
+    // report after each one stops the walk in a warning.
     reports({"R1.KOR", "R2.KOR", "R3.KOR"});
+    quiet_pak();
     const std::string queue = "R1.KOR\nX1.KOR\nR2.KOR\r\nX2.KOR\nR3.KOR\nX3.KOR\n";
     inst.put("C:\\DATA\\LIST.Q", queue);
     Session s = inst.session("pkor LIST.Q", "Enter Enter Enter q");
-    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR", "R2.KOR", "R3.KOR"}));
+    EXPECT_EQ(printed_reports(), (std::vector<std::string>{"R1", "R2", "R3"}));
     EXPECT_NE(find_box(s, "Report C:\\DATA\\X3.KOR is not there; not printed."), "");
     EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), queue);
 
@@ -106,7 +113,7 @@ TEST_F(PkorProgram, QueueOfThreeIsWalkedInOrderAndItsMarksCleared) {
     marked[7] = char(0x80 | 'X');
     inst.put("C:\\DATA\\LIST.Q", marked);
     s = inst.session("pkor LIST.Q " + std::string(kJStateline) + " C:\\BIN\\KOR DEMO.KOR", "Enter Enter q");
-    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R2.KOR", "R3.KOR"}));
+    EXPECT_EQ(printed_reports(), (std::vector<std::string>{"R2", "R3"}));
     ASSERT_FALSE(s.runs.empty());
     EXPECT_EQ(s.runs[0].next_command, "C:\\BIN\\KOR DEMO.KOR");
     EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), queue);
@@ -114,16 +121,17 @@ TEST_F(PkorProgram, QueueOfThreeIsWalkedInOrderAndItsMarksCleared) {
     // A fresh walk clears stale marks first.
     inst.put("C:\\DATA\\LIST.Q", marked);
     s = inst.session("pkor LIST.Q", "Enter Enter Enter q");
-    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR", "R2.KOR", "R3.KOR"}));
+    EXPECT_EQ(printed_reports(), (std::vector<std::string>{"R1", "R2", "R3"}));
     EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), queue);
 }
 
 TEST_F(PkorProgram, BadQueueLinesAreSkippedUnmarkedAndReported) {
     reports({"R1.KOR", "R3.KOR"});
+    quiet_pak();
     const std::string queue = "R1.KOR\nCON\n" + std::string(99, 'X') + "\nNONE.KOR\nR3.KOR\n";
     inst.put("C:\\DATA\\LIST.Q", queue);
     const Session s = inst.session("pkor LIST.Q", "Enter Enter Enter q");
-    EXPECT_EQ(shown_reports(s), (std::vector<std::string>{"R1.KOR"}));
+    EXPECT_EQ(printed_reports(), (std::vector<std::string>{"R1", "R3"}));
     const std::string con = find_box(s, "line 2: \"CON\" skipped: CON is the name of a device.");
     EXPECT_NE(con.find("Warning Message"), std::string::npos) << con;
     EXPECT_NE(find_box(s, "line 3: longer than 98 characters, skipped."), "");
@@ -165,6 +173,7 @@ TEST_F(PkorProgram, RefusedNamesAndArguments) {
 }
 
 TEST_F(PkorProgram, StatelinesOnTheCommandLine) {
+    quiet_pak();
     const std::string good = kJStateline + 1;  // without its function letter
     const struct {
         std::string stateline, box;
@@ -178,7 +187,7 @@ TEST_F(PkorProgram, StatelinesOnTheCommandLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stateline);
-        const Session s = inst.session("pkor DEMO.KOR " + c.stateline, "Enter F3 q");
+        const Session s = inst.session("pkor DEMO.KOR " + c.stateline, "Enter F3 Y q");
         EXPECT_NE(find_box(s, c.box), "") << s.run_log;
         ASSERT_FALSE(s.runs.empty());
         EXPECT_EQ(s.runs[0].exit, "0");
@@ -189,7 +198,7 @@ TEST_F(PkorProgram, StatelinesOnTheCommandLine) {
     ASSERT_FALSE(s.runs.empty());
     EXPECT_EQ(s.runs[0].exit, "0");
     // Keys only: item C typed, then the menu waits.
-    s = inst.session("pkor DEMO.KOR K~B", "F3 q");
+    s = inst.session("pkor DEMO.KOR K~B", "F3 Y q");
     const Screen* menu = s.find("MAIN PRINT-MENU");
     ASSERT_NE(menu, nullptr) << s.run_log;
     EXPECT_EQ(s.find("Error Message"), nullptr);
@@ -216,8 +225,9 @@ TEST_F(PkorProgram, PakErrorsNameTheFileAndLine) {
 
 TEST_F(PkorProgram, CriticalErrorScreenRetriesFailsAndEnds) {
     inst.setting("PRN", "node:/dev/full");
-    // Enter sends a test line to PRN: the device is full, so paper is out.
-    Session s = inst.session("pkor DEMO.KOR", "Enter x R F Enter F3 q");
+    // Enter prints item A on PRN: the device is full, so paper is out.
+    inst.put("C:\\PAK\\KOR-A.PAK", "V 110787\nT Whole report\nT Page\nN 1 1 0 0 0\nC 65\n*\n");
+    Session s = inst.session("pkor DEMO.KOR", "Enter x R F F F3 Y q");
     const Screen* screen = s.find("The following error has occurred:");
     ASSERT_NE(screen, nullptr) << s.run_log;
     EXPECT_EQ(screen->row(3).substr(18, 41), "#" + std::string(39, '#') + "#");
@@ -227,9 +237,9 @@ TEST_F(PkorProgram, CriticalErrorScreenRetriesFailsAndEnds) {
     EXPECT_EQ(screen->row(10).substr(18, 41), "# Extended error..........28            #");
     EXPECT_EQ(screen->row(20).substr(18, 41), "#         (R)etry (F)ail (Q)uit?        #");
     EXPECT_EQ(screen->row(21).substr(18, 41), "#" + std::string(39, '#') + "#");
-    // x beeps and keeps the screen, R shows it again, F fails the write.
-    EXPECT_EQ(count(s, "The following error has occurred:"), 3);
-    EXPECT_NE(find_box(s, "The test line did not reach the printer PRN"), "");
+    // x beeps and keeps the screen, R shows it again, F fails the page's
+    // write; the printer's end command meets the error again.
+    EXPECT_EQ(count(s, "The following error has occurred:"), 4);
     EXPECT_EQ(s.runs.at(0).exit, "0");
 
     // Q ends the program through its exit.
@@ -260,7 +270,7 @@ protected:
 };
 
 TEST_F(PkorDebug, InformationScreen) {
-    const Session s = inst.session("pkor DEMO.KOR", "Alt-T x Enter F3 q");
+    const Session s = inst.session("pkor DEMO.KOR", "Alt-T x Enter F3 Y q");
     const Screen* info = s.find("* Hit RETURN *");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->row(0).substr(0, 24), "Release version: 1.63.??");
@@ -276,21 +286,21 @@ TEST_F(PkorDebug, InformationScreen) {
 
 TEST_F(PkorDebug, OnlyWhenTheSettingsAllowIt) {
     // Not allowed: neither the letters nor the variable switch it on.
-    Session s = inst.session("pkor DEMO.KOR", "0xFE D B G Alt-7 Alt-T Enter F3 q",
+    Session s = inst.session("pkor DEMO.KOR", "0xFE D B G Alt-7 Alt-T Enter F3 Y q",
                              {false, {"PKDEBUG=1"}});
     EXPECT_FALSE(info_lists_special_keys(s));
     EXPECT_FALSE(trace_shown(s));
 
     inst.setting("debug_mode", "1");
-    s = inst.session("pkor DEMO.KOR", "Alt-7 0xFF d b g Alt-T Enter Alt-7 F3 q");
+    s = inst.session("pkor DEMO.KOR", "Alt-7 0xFF d b g Alt-T Enter Alt-7 F3 Y q");
     EXPECT_TRUE(info_lists_special_keys(s));
     EXPECT_TRUE(trace_shown(s));
     // A wrong letter ends the sequence.
-    s = inst.session("pkor DEMO.KOR", "0xFE D X Alt-T Enter F3 q");
+    s = inst.session("pkor DEMO.KOR", "0xFE D X Alt-T Enter F3 Y q");
     EXPECT_FALSE(info_lists_special_keys(s));
     // The variable, under the name the settings give it.
     inst.setting("debug_variable", "MYDEBUG");
-    s = inst.session("pkor DEMO.KOR", "Alt-T Enter F3 q", {false, {"MYDEBUG=1"}});
+    s = inst.session("pkor DEMO.KOR", "Alt-T Enter F3 Y q", {false, {"MYDEBUG=1"}});
     EXPECT_TRUE(info_lists_special_keys(s));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pak/pak.h"
+#include "pak/pcd.h"
 #include "pak/stateline.h"
 #include "pkor/config_menu.h"
 #include "pkor/menus.h"
@@ -81,18 +82,23 @@ protected:
         item('B', "Single page menu for above item A.", "", kSinglePageItem);
         item('C', "Custom", "C:\\PAK\\KOR-C.PAK", kNoPrinterMatch);
     }
-    // Slot 2 (item A's printer) prints to the file OUT.TXT. The menus free
-    // the printer tables when they end.
-    static void three_printers() {
-        const char* names[] = {"Laser", "Dots", "File"};
-        const char* devices[] = {"PRN", "C:\\OUT.TXT", "LPT3"};
-        for (int s = 1; s <= 3; ++s) {
-            printers.pconfig[size_t(s)].record = s;
-            printers.pconfig[size_t(s)].kind = s;
-            printers.pconfig[size_t(s)].name = names[s - 1];
-            printers.pconfig[size_t(s)].device = devices[s - 1];
+    // Slot 2 (item A's printer, the one with the pages' paper) prints to
+    // the file OUT.TXT; slot k is of kind k. The menus free the printer
+    // tables when they end.
+    void three_printers() {
+        std::filesystem::create_directories(root + "/c/PAK");
+        std::string pcd = "V 110787\nN 1 0 1 1\nN 2 0 0 2\nN 3 0 1 3\nN 0 0 0 0\nN 0 0 0 0\n*\n"
+                          "T F\nT 1\nT N\nT N\nT N\n*\n";
+        const char* records[][2] = {{"Laser", "PRN"}, {"Dots", "C:\\OUT.TXT"}, {"File", "LPT3"}};
+        for (const auto& r : records) {
+            pcd += std::string("T ") + r[0] + "\nT " + r[1] + "\n";
+            for (int c = 3; c <= 13; ++c) pcd += "C 0\n";
+            pcd += "N 0 0 0 0\n*\n";
         }
-        printers.count = 3;
+        pcd += "*\nT K0\nT K1\nT K2\nT K3\n*\nT Second\n*\nT Sheets\n*\nT Plain\nT Letterhead\n*\n";
+        std::ofstream(root + "/c/PAK/TARV.PCD") << pcd;
+        PakError err;
+        ASSERT_EQ(loadpaper_from("C:\\PAK\\TARV.PCD", err), 0) << err.text();
     }
     static void item(char letter, const char* title, const char* path, int printer) {
         MenuItem& m = menus.items[size_t(letter - 'A')];
