@@ -88,6 +88,21 @@ TEST_F(PrintMenuProgram, QueuingQueuesTheJobOnceAndLeavesTheCopies) {
     EXPECT_EQ(printed("PRN"), "");
 }
 
+TEST_F(PrintMenuProgram, ItemBIsTheSinglePageMenuUnlessItHasAPakOfItsOwn) {
+    // Without KOR-B.PAK: Enter on B lists item A's pages; a prints page one.
+    Session s = inst.session("pkor DEMO.KOR", "B Enter A Enter Esc F3 Y q");
+    const test_support::Screen* pages = s.find("SINGLE PAGE PRINT-MENU");
+    ASSERT_NE(pages, nullptr) << s.run_log;
+    EXPECT_EQ(pages->row(6).substr(14, 10), "A Page one");
+    EXPECT_EQ(printed("PRN"), "<P1>");
+    // With it: Enter on B prints B.
+    inst.put("C:\\PAK\\KOR-B.PAK", "V 110787\nT Letter\nT Letter page\nN 1 1 0 0 0\nC 76\n*\n");
+    s = inst.session("pkor DEMO.KOR", "B Enter F3 Y q");
+    EXPECT_EQ(s.find("SINGLE PAGE PRINT-MENU"), nullptr);
+    ASSERT_NE(s.find("B Letter"), nullptr);
+    EXPECT_EQ(printed("PRN"), "<L>");
+}
+
 TEST_F(PrintMenuProgram, AltHShowsThePrintMenusHelpPage) {
     const Session s = inst.session("pkor DEMO.KOR", "Alt-H x F3 Y q");
     const test_support::Screen* help = s.find("THE PRINT MENU");
