@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pak/pak.h"
+#include "pak/pcd.h"
 #include "pkor/menus.h"
 #include "pkor/print_menu.h"
 #include "platform/clock.h"
@@ -42,11 +43,17 @@ protected:
         plat::clock_use_real();
         ScreenTest::TearDown();
     }
-    // One file printer; the menus free the printer tables when they end.
-    static void printer() {
-        printers = PrinterTables{};
-        printers.pconfig[1] = {1, 0, 0, 0, "File", "C:\\OUT.TXT"};
-        printers.count = 1;
+    // One file printer in the printer file, whose record the jobs read;
+    // the menus free the printer tables when they end.
+    void printer() {
+        std::filesystem::create_directories(host("PAK"));
+        std::string pcd = "V 110787\nN 1 0 0 0\nN 0 0 0 0\nN 0 0 0 0\nN 0 0 0 0\nN 0 0 0 0\n*\n"
+                          "T F\nT 1\nT N\nT N\nT N\n*\nT File\nT C:\\OUT.TXT\n";
+        for (int c = 3; c <= 13; ++c) pcd += "C 0\n";
+        pcd += "N 0 0 0 0\n*\n*\nT K0\nT K1\nT K2\nT K3\n*\nT Second\n*\nT Sheets\n*\nT Plain\n*\n";
+        std::ofstream(host("PAK/TARV.PCD")) << pcd;
+        PakError err;
+        ASSERT_EQ(loadpaper_from("C:\\PAK\\TARV.PCD", err), 0) << err.text();
     }
     std::string printed() {
         const std::string bytes = test_support::slurp(host("OUT.TXT"));
