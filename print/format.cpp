@@ -89,10 +89,10 @@ const char* formatit(const char* value, int code, int page, int entry) {
     if (code == kFormatNone) return value;
     if (*value == 0 && code != 13) return value;
 
-    const FFIELD* table = page_table(page);
-    const form_field* f = table ? ffield_field(table[entry]) : nullptr;
+    const FFIELD* e = page_entry(page, entry);
+    const form_field* f = e ? ffield_field(*e) : nullptr;
     if (!f) return "";
-    int width = ffield_width(table[entry]);
+    int width = ffield_width(*e);
     if (width > kMaxText) width = kMaxText;
     PrintText& buf = pmap.print_buf;
 

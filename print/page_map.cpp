@@ -127,6 +127,14 @@ void clear_status_row(int row) { plat::video_scroll(row, 1, row, 78, 0, colour_a
 
 const FFIELD* page_table(int page) { return page == 1 ? kPage1 : nullptr; }
 
+const FFIELD* page_entry(int page, int entry) {
+    const FFIELD* table = page_table(page);
+    if (!table || entry < 0) return nullptr;
+    for (int k = 0; k <= entry; ++k)
+        if (table[k].format == kFormatEnd) return nullptr;
+    return &table[entry];
+}
+
 form_field* ffield_field(const FFIELD& e) {
     if (e.format == kFormatEnd || e.format == kFormatContinue1 || e.format == kFormatContinue)
         return nullptr;
@@ -150,7 +158,7 @@ int mapstring(int row, int col, const char* text, int width) {
 
 void place_field(int k) {
     const FFIELD* table = page_table(pmap.page);
-    if (!table) return;
+    if (!page_entry(pmap.page, k)) return;
     const FFIELD& e = table[k];
     const form_field* f = ffield_field(e);
     if (!f) return;

@@ -29,6 +29,8 @@ struct FFIELD {
 // The position table of printed page 1-20, nullptr for a page this form does
 // not define (only page 1 is).
 const FFIELD* page_table(int page);
+// Entry `entry` of page `page`'s table, nullptr past its end marker.
+const FFIELD* page_entry(int page, int entry);
 // The entry's width (end column - start column + 1).
 inline int ffield_width(const FFIELD& e) { return e.ecol - e.scol + 1; }
 // The form field an entry prints, nullptr for continuation and end entries.

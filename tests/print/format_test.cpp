@@ -84,6 +84,14 @@ TEST_F(Format, EveryCode) {
             << '"' << c.value << "\" code " << c.code;
 }
 
+TEST_F(Format, EntriesOutsideATablePrintNothing) {
+    // The end marker, past it, before the first entry, and a page without a table.
+    for (auto [page, entry] : {std::pair{1, 50}, std::pair{1, 99}, std::pair{1, -1}, std::pair{2, 0}})
+        EXPECT_STREQ(formatit("12", 10, page, entry), "") << page << " " << entry;
+    // A continuation entry has no field of its own.
+    EXPECT_STREQ(formatit("12", 10, 1, 29), "");
+}
+
 TEST_F(Format, AreaInCapitalsWhenTheLaunchBlockAsks) {
     data()[plat::lb::kUpperCaseText] = 1;
     EXPECT_STREQ(formatit("a", 18, 1, kDampness), "    AREA");
