@@ -76,6 +76,11 @@ bool outdev(const char*, std::string& out) {
         out = st.output_file;
         return true;
     }
+    if (printers.current.number != 0) {
+        out = printers.current.device;
+        return true;
+    }
+    // Before its record is read the slot knows the device too.
     const int k = st.current_printer;
     if (k >= 1 && k < int(printers.pconfig.size())) out = printers.pconfig[size_t(k)].device;
     return true;
@@ -116,10 +121,21 @@ bool temp(const char*, std::string& out) {
     return true;
 }
 
-// The current printer's commands 10 and 11 come with its record; until the
-// record is loaded they are empty.
-bool ltype(const char*, std::string&) { return true; }
-bool ina(const char*, std::string&) { return true; }
+// The argument of a printer command of the current record (after its type).
+std::string printer_argument(int command) {
+    const std::string& c = printers.current.commands[size_t(command)];
+    return c.empty() ? std::string() : c.substr(1);
+}
+
+bool ltype(const char*, std::string& out) {
+    out = printer_argument(pc_pattern_start);
+    return true;
+}
+
+bool ina(const char*, std::string& out) {
+    out = printer_argument(pc_pattern_line).substr(0, 1);
+    return true;
+}
 
 bool prtline(const char*, std::string& out) {
     out = std::to_string(st.prtline);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "form/report.h"
+#include "pak/pcd.h"
 #include "pak/stateline.h"
 #include "pkor/debug.h"
 #include "pkor/messages.h"
@@ -68,7 +69,10 @@ void take_stateline(int argc, char** argv) {
         warning("Bad argv[2] <%s>", arg.c_str());
         return;
     }
-    // The printer of a resumed job gets its record when the printer
-    // records are read.
+    // The stateline's printer is one of the slots the file names.
+    if (st.resuming && printers.pconfig[size_t(st.current_printer)].record != 0) {
+        PakError err;
+        if (loadpt(printers.pconfig[size_t(st.current_printer)].record, err) == 0) errmsg(err);
+    }
     if (!st.stateline.empty()) st.stateline[0] = plat::ascii_upper(st.stateline[0]);
 }

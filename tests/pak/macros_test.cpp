@@ -118,6 +118,14 @@ TEST_F(Macros, GeneralMacros) {
     EXPECT_EQ(expand("&OUTDEV&").text, "C:\\OUT\\LASER.PRN");
     rpt.client_number = 12;
     EXPECT_EQ(expand("KOR&CLIENT&.PAK").text, "KOR12.PAK");
+
+    // With the current printer's record: its device, and the arguments of
+    // its commands 10 and 11.
+    printers.current.number = 4;
+    printers.current.device = "LPT2";
+    printers.current.commands[10] = "C\x1b*p";
+    printers.current.commands[11] = "CInv";
+    EXPECT_EQ(expand("&OUTDEV& [&LTYPE&] [&INA&]").text, "LPT2 [\x1b*p] [I]");
 }
 
 TEST_F(Macros, TheDefaultsReportUsesTheDefaultsDirectory) {
