@@ -14,6 +14,8 @@
 #include "pak/notices.h"
 #include "pak/pak.h"
 #include "platform/dosfs.h"
+#include "print/output.h"
+#include "print/printer_tables.h"
 #include "print/state.h"
 
 namespace {
@@ -41,6 +43,9 @@ struct PakJob {
         printers.count = 1;
         printers.pconfig[1].record = 1;
         printers.pconfig[1].device = "C:\\OUT\\PRINTER.TXT";
+        printers.current.number = 1;
+        printers.current.device = printers.pconfig[1].device;
+        install_pak_engine();
         st.job_key = '3';
         PakError err;
         if (loadpak("C:\\BENCH.PAK", err) != 0) std::abort();
@@ -58,11 +63,16 @@ void BM_Run105Blocks(benchmark::State& state) {
         state.PauseTiming();
         std::remove(out.c_str());
         state.ResumeTiming();
+        if (prtopen() != 0) state.SkipWithError(prt.error.c_str());
         if (doprint(14, 3, "C:\\BENCH.PAK", kRunLoaded) != 0) state.SkipWithError("stopped");
+        if (prtclose() != 0) state.SkipWithError(prt.error.c_str());
     }
     if (!pak_notices.kept.empty()) state.SkipWithError(pak_notices.kept.front().c_str());
+    if (!prt.error.empty()) state.SkipWithError(prt.error.c_str());
     std::error_code ec;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(out, ec)));
+    const auto size = std::filesystem::file_size(out, ec);
+    if (ec) state.SkipWithError("no printer output");
+    else state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
     state.counters["blocks/s"] = benchmark::Counter(double(state.iterations()) * kPakMaxBlocks,
                                                     benchmark::Counter::kIsRate);
 }

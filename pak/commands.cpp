@@ -14,8 +14,10 @@
 #include "platform/dosfs.h"
 #include "platform/process.h"
 #include "pak/notices.h"
+#include "print/output.h"
 #include "print/state.h"
-#include "screen/util.h"
+#include "platform/video.h"
+#include "screen/screen.h"
 
 Restart restart;
 
@@ -27,48 +29,6 @@ constexpr uint8_t kCtrlZ = 0x1A;
 // A DOS command tail: its length byte, a blank, the arguments and a CR.
 constexpr size_t kTailMax = 125;
 
-// ---- the output channel, until it comes -------------------------------------
-// TEMPORARY: private stand-ins with names of their own, so that the commands
-// can be tried against a file printer; replaced by the channel's calls.
-struct ShimOut {
-    FILE* fp = nullptr;
-    bool open = false;
-} shim;
-
-std::string shim_name() {
-    if (!st.output_file.empty()) return st.output_file;
-    const int k = st.current_printer;
-    return k >= 1 && k <= 5 ? printers.pconfig[size_t(k)].device : std::string();
-}
-int shim_prtopen() {
-    if (st.queue_f == 'N' || st.queue_f == 'n' || shim.open) return 0;
-    shim.fp = plat::dos_fopen(shim_name(), "ab");
-    shim.open = shim.fp != nullptr;
-    return shim.open ? 0 : 1;
-}
-int shim_prtclose() {
-    if (shim.fp) std::fclose(shim.fp);
-    shim.fp = nullptr;
-    shim.open = false;
-    return 0;
-}
-int shim_prt_fwrite(const void* p, size_t n) {
-    FILE* fp = plat::dos_fopen(shim_name(), "ab");
-    if (!fp) return 1;
-    const bool ok = std::fwrite(p, 1, n, fp) == n;
-    return std::fclose(fp) == 0 && ok ? 0 : 1;
-}
-int shim_prtstr(const char* s) { return shim_prt_fwrite(s, std::strlen(s)); }
-int shim_prtchr(int c) {
-    const char b = char(c);
-    return shim_prt_fwrite(&b, 1);
-}
-bool shim_output_is_device() { return false; }
-int shim_set_raw() { return 0; }
-int shim_set_cooked() { return 0; }
-void shim_output_start() {}
-void shim_output_end() {}
-// ---------------------------------------------------------------------------
 
 const char* argument(const char* command) { return command[0] ? command + 1 : command; }
 
@@ -95,8 +55,10 @@ void return_to(const SavedDir& d) {
 
 // ---- the command types -------------------------------------------------------
 
+// Until pages are composed: said on the message row, without waiting.
 int cmd_align(const char*) {
-    pak_warn("Paper alignment is not available in this version");
+    plat::video_scroll(23, 0, 23, 79, 0, colour_attr(0));
+    put_text(23, 0, "Paper alignment is not available in this version", 9);
     return 0;
 }
 
@@ -106,22 +68,22 @@ int cmd_copy(const char* command) {
 }
 
 int cmd_control(const char* command) {
-    shim_prtstr(argument(command));
+    prtstr(argument(command));
     return 0;
 }
 
 int cmd_output_file(const char* command) {
-    if (st.output_file.empty()) shim_output_end();
-    shim_prtclose();
+    if (st.output_file.empty()) output_end();
+    prtclose();
     char name[kMacroBufSize + 1];
     replace(argument(command), name, kMacroBufSize);
     // The buffer holds the text whether or not anything was expanded.
     st.output_file = name;
     st.d_block = uint8_t(st.cur_block);
     st.d_command = uint8_t(st.cur_command);
-    shim_prtopen();
-    if (st.output_file.empty()) shim_output_start();
-    pak_redraw_status();
+    prtopen();
+    if (st.output_file.empty()) output_start();
+    if (prt_hooks.redraw_status) prt_hooks.redraw_status();
     return 0;
 }
 
@@ -156,13 +118,13 @@ int cmd_hand_over(const char* command) {
 
 int cmd_dos(const char* command) {
     const SavedDir dir = remember_dir();
-    shim_prtclose();
+    prtclose();
     // The line goes to the command processor as it stands: no Unix shell
     // ever sees it.
     const plat::RunResult r = plat::run_program({plat::comspec(), "/C", argument(command)});
     if (!r.started)
         pak_warn("system() %s [b %d c %d]", r.error.c_str(), st.cur_block, st.cur_command);
-    shim_prtopen();
+    prtopen();
     return_to(dir);
     return 0;
 }
@@ -174,7 +136,7 @@ int cmd_program(const char* command) {
         return 0;
     }
     const SavedDir dir = remember_dir();
-    shim_prtclose();
+    prtclose();
     const char* arg = skip_blanks(argument(command));
     const char* end = arg;
     while (*end && *end != ' ' && *end != '\t') ++end;
@@ -195,7 +157,7 @@ int cmd_program(const char* command) {
             pakrun.stop = true;
         }
     }
-    shim_prtopen();
+    prtopen();
     return_to(dir);
     return 0;
 }
@@ -229,38 +191,73 @@ constexpr auto kCommandTable = [] {
     return t;
 }();
 
-bool output_is_device() { return shim_output_is_device(); }
 
 // Copies the file byte by byte with the translations asked for.
+bool output_is_device() { return prt.open && prt.output_f == 'H'; }
+
+// The bytes go out as they are translated, gathered into writes of up to
+// one stop-key interval so that a file is not written a byte at a time.
 void copy_translated(FILE* fp, const CopyOptions& o) {
+    std::array<char, 2 * kStopCheckBytes> out;
+    const bool device = output_is_device();
+    size_t n = 0;
     int c, since_check = 0;
     while ((c = std::fgetc(fp)) != EOF) {
         if (o.ctrl_z && c == kCtrlZ) break;
-        if (o.lf_before_cr && c == '\r') shim_prtchr('\n');
-        if (o.cr_before_lf && c == '\n') shim_prtchr('\r');
-        shim_prtchr(c);
+        if (o.lf_before_cr && c == '\r') out[n++] = '\n';
+        if (o.cr_before_lf && c == '\n') out[n++] = '\r';
+        if (c == kCtrlZ && device) {
+            // A cooked device takes nothing of a write from its Ctrl-Z on:
+            // the byte goes alone, as the bytes around it do not.
+            prt_fwrite(out.data(), n);
+            n = 0;
+            prtchr(c);
+        } else {
+            out[n++] = char(c);
+        }
         if (++since_check >= kStopCheckBytes) {
             since_check = 0;
-            if (stop_key_hit()) break;
+            prt_fwrite(out.data(), n);
+            n = 0;
+            if (stop_key_hit()) return;
         }
     }
+    if (n) prt_fwrite(out.data(), n);
 }
 
 void copy_blocks(FILE* fp, const CopyOptions& o) {
     const bool raw = o.raw && output_is_device();
-    if (raw && shim_set_raw() != 0) pak_warn("pbcopy() Raw mode not set.");
+    if (raw && set_raw() != 0) pak_warn("pbcopy() Raw mode not set.");
     static std::array<char, kCopyBlock> buf;
     for (;;) {
         if (stop_key_hit()) break;
         const size_t n = std::fread(buf.data(), 1, buf.size(), fp);
         if (n == 0) break;
-        shim_prt_fwrite(buf.data(), n);
+        prt_fwrite(buf.data(), n);
         if (n < buf.size()) break;
     }
-    if (raw && shim_set_cooked() != 0) pak_warn("pbcopy() Cooked mode not set.");
+    if (raw && set_cooked() != 0) pak_warn("pbcopy() Cooked mode not set.");
+}
+
+// A resumed job writes to the file its D command named: the command's text
+// expanded again.
+void resume_output_name() {
+    if (st.d_block >= kPakMaxBlocks) return;
+    const std::vector<PakCommand>& cmds = pak.blocks[st.d_block].commands;
+    if (st.d_command >= cmds.size() || cmds[st.d_command].text.empty() ||
+        cmds[st.d_command].text[0] != 'D')
+        return;
+    char name[kMacroBufSize + 1];
+    replace(cmds[st.d_command].text.c_str() + 1, name, kMacroBufSize);
+    st.output_file = name;
 }
 
 }  // namespace
+
+void install_pak_engine() {
+    prt_hooks.run_command = docommand;
+    prt_hooks.resume_output_name = resume_output_name;
+}
 
 int docommand(const char* command) {
     if (!command) return 1;
@@ -334,7 +331,7 @@ void hand_over(const char* command_line) {
                       n > kMaxCommand ? n : back.size(), kMaxCommand);
         return;
     }
-    shim_prtclose();
+    prtclose();
     if (set_next_command(command_line) != 0 || set_return_command(back.c_str()) != 0) {
         pakrun.stop = true;
         return;

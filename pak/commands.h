@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// Lends the output channel the printer commands and the resumed D file.
+void install_pak_engine();
+
 // Carries out one command: its type character, then its argument. The
 // result matters only to the printer-command callers (0 done).
 int docommand(const char* command);

@@ -10,6 +10,7 @@
 #include "form/report.h"
 #include "pak/commands.h"
 #include "pak/macros.h"
+#include "pak/pcd.h"
 #include "pak/stateline.h"
 #include "pak/pak.h"
 #include "platform/clock.h"
@@ -18,6 +19,8 @@
 #include "platform/launch_block.h"
 #include "platform/video.h"
 #include "pak/notices.h"
+#include "print/output.h"
+#include "print/printer_tables.h"
 #include "print/state.h"
 #include "screen/screen.h"
 
@@ -30,11 +33,11 @@ constexpr size_t kExpandSize = kMacroBufSize;
 constexpr char kStringJoin = 0x7F;  // between the strings of I and J lines
 constexpr const char* kQueuePak = "-Q.PAK";
 
-// ---- until the printer checks come ---------------------------------------
-// TEMPORARY: private stand-ins with names of their own.
-void shim_config_ok(int) {}
-const std::string* shim_stop_command() { return nullptr; }
-// ---------------------------------------------------------------------------
+// The block's paper against the current printer (a failure is fatal).
+void check_paper(int block) {
+    PakError err;
+    if (config_ok(block, err) != 0) pak_fatal("%s", err.text().c_str());
+}
 
 bool queuing() { return st.queue_f == 'N' || st.queue_f == 'n'; }
 
@@ -126,9 +129,14 @@ void ctl_loop(const char* text) {
     jump_to(text);
 }
 
+// Until pages are composed: said on the message row, without waiting, so
+// that a queue still prints unattended.
 void ctl_page(const char* text) {
-    const int page = uint8_t(text[1]);
-    pak_warn("Printing page %d is not available in this version", page);
+    char msg[80];
+    std::snprintf(msg, sizeof msg, "Page %d: printing the form's pages is not available in this version",
+                  uint8_t(text[1]));
+    plat::video_scroll(23, 0, 23, 79, 0, colour_attr(0));
+    put_text(23, 0, msg, 9);
 }
 
 void save_loop_state() {
@@ -247,7 +255,7 @@ int run_blocks(int mode, bool show, int row, int col, bool resumed) {
     while (block_exists(st.cur_block)) {
         if (!(first && resumed)) {
             pakrun.reps_left = pak.blocks[size_t(st.cur_block)].rep;
-            shim_config_ok(st.cur_block);
+            check_paper(st.cur_block);
             show_title(show, row, col);
             st.cur_command = 0;
             --pakrun.reps_left;
@@ -266,7 +274,7 @@ int run_blocks(int mode, bool show, int row, int col, bool resumed) {
                     // A jump into another block runs that block to its end once.
                     if (pakrun.jumped && st.cur_block != noted) {
                         pakrun.reps_left = 0;
-                        shim_config_ok(st.cur_block);
+                        check_paper(st.cur_block);
                         show_title(show, row, col);
                     }
                     pakrun.jumped = false;
@@ -297,10 +305,6 @@ void pak_info(const char* format, ...) {
 }
 
 bool pak_ask_stop() { return pak_shell.ask_stop ? pak_shell.ask_stop() : false; }
-
-void pak_redraw_status() {
-    if (pak_shell.redraw_status) pak_shell.redraw_status();
-}
 
 std::string pak_errmsg_text(int code) {
     static constexpr const char* kTexts[] = {nullptr, "Bad I line", "propak() Wrong line type",
@@ -349,8 +353,7 @@ bool stop_key_hit() {
         if (pak_ask_stop()) {
             pakrun.stop = true;
             st.resuming = false;
-            if (const std::string* stop = shim_stop_command(); stop && !stop->empty())
-                docommand(stop->c_str());
+            run_printer_command(pc_stop);
             return true;
         }
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pak/stateline.h"
+#include "platform/devices.h"
 #include "platform/keys.h"
 #include "tests/pak/pak_run_fixture.h"
 
@@ -40,6 +41,7 @@ protected:
 
 TEST_F(Commands, EachTypeAgainstAFilePrinter) {
     put("IN.TXT", std::string("a\r\nb\nc\x1a" "d", 8));
+    plat::devices_map("LPT1", "file:C:\\OUT\\LPT1.TXT");
     struct Case {
         const char* what;
         std::string pak;
@@ -60,8 +62,13 @@ TEST_F(Commands, EachTypeAgainstAFilePrinter) {
          std::string("a\r\nb\nc\x1a" "d", 8), ""},
         {"B of a missing file warns and goes on", block("B C:\\NONE.TXT /T\nC 'n'\n"), "n",
          "bcopy(C:\\NONE.TXT) Input file not found\n"},
-        {"D to a file and back to the printer", block("C 'p'\nD C:\\OUT\\SIDE.TXT:\nC 'f'\nD\nC 'q'\n"),
-         "pq", "", "OUT/SIDE.TXT", "f"},
+        {"D to a file ends the printer's output, D back starts it again",
+         block("C 'p'\nD C:\\OUT\\SIDE.TXT:\nC 'f'\nD\nC 'q'\n"), "p><q", "", "OUT/SIDE.TXT", "f"},
+        {"B /Z passes Ctrl-Z to a device in raw mode, cooked mode stops there",
+         block("D LPT1\nB C:\\IN.TXT /Z\nB C:\\IN.TXT\n"), ">", "", "OUT/LPT1.TXT",
+         std::string("a\r\nb\nc\x1a" "d", 8) + "a\r\nb\nc"},
+        {"B /L to a cooked device leaves out only the Ctrl-Z", block("D LPT1\nB C:\\IN.TXT /L\n"),
+         ">", "", "OUT/LPT1.TXT", "a\r\r\nb\r\ncd"},
         {"E appends a line", block("E C:\\LOG.TXT hello  world\nE C:\\LOG.TXT\n"), "", "",
          "LOG.TXT", "hello  world\r\n\r\n"},
         {"E to a directory that is not there", block("E C:\\NODIR\\LOG.TXT x\nC 'n'\n"), "n",
@@ -76,6 +83,7 @@ TEST_F(Commands, EachTypeAgainstAFilePrinter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove((root + "/OUT/PRINTER.TXT").c_str());
+        if (!c.file.empty()) std::remove((root + "/" + c.file).c_str());
         st = PrintState{};
         EXPECT_EQ(run(c.pak), c.printed);
         EXPECT_EQ(notices(), c.notices);
@@ -125,7 +133,7 @@ TEST_F(Commands, ProgramsRunAsChildrenSplitAtBlanksWithoutAShell) {
         put("T.PAK", "V 110787\nT Test\n" + c.pak);
         PakError err;
         ASSERT_EQ(loadpak("C:\\T.PAK", err), 0) << err.text();
-        EXPECT_EQ(doprint(14, 3, "C:\\T.PAK", kRunLoaded), c.result);
+        EXPECT_EQ(print_loaded(), c.result);
         EXPECT_EQ(printed(), c.printed);
         EXPECT_EQ(notices(), c.notices);
         pak_notices.kept.clear();

@@ -108,11 +108,11 @@ TEST_F(PakRunTest, StopKeyAsksOnPAndThrowsOtherKeysAway) {
     std::remove((root + "/OUT/PRINTER.TXT").c_str());
     g_keys = {'P'};
     g_stop_answer = true;
-    EXPECT_EQ(doprint(14, 3, "C:\\T.PAK", kRunLoaded), kStopResult);
-    EXPECT_EQ(printed(), "");
+    EXPECT_EQ(print_loaded(), kStopResult);
+    EXPECT_EQ(printed(), "#");  // the printer's stop command
     EXPECT_FALSE(pakrun.stop);  // doprint clears it
-    EXPECT_EQ(doprint(14, 3, "C:\\T.PAK", kRunLoaded), 0);
-    EXPECT_EQ(printed(), "abc");
+    EXPECT_EQ(print_loaded(), 0);
+    EXPECT_EQ(printed(), "#abc");
 }
 
 // The state goes into a J stateline as a hand-over writes it, the restart
@@ -140,14 +140,14 @@ TEST_F(PakRunTest, ResumeGoesOnAfterTheCommandThatHandedOver) {
     st.job_key = '3';
     // At block 0 command 1 in its first run; one run to come.
     hand_over_at(0, 1, 1, 0);
-    EXPECT_EQ(doprint(14, 3, "C:\\T.PAK", kRunLoaded), 0);
+    EXPECT_EQ(print_loaded(), 0);
     EXPECT_EQ(printed(), "c" "abc" "xxxy");
     EXPECT_FALSE(st.resuming);
 
     // Inside the copies loop with one copy left.
     std::remove((root + "/OUT/PRINTER.TXT").c_str());
     hand_over_at(1, 1, 0, 1);
-    EXPECT_EQ(doprint(14, 3, "C:\\T.PAK", kRunLoaded), 0);
+    EXPECT_EQ(print_loaded(), 0);
     EXPECT_EQ(printed(), "y");
 
     // A C stateline starts the run from the top.
@@ -155,7 +155,7 @@ TEST_F(PakRunTest, ResumeGoesOnAfterTheCommandThatHandedOver) {
     hand_over_at(1, 1, 0, 1);
     st.stateline[0] = 'C';
     st.job_key = '3';
-    EXPECT_EQ(doprint(14, 3, "C:\\T.PAK", kRunLoaded), 0);
+    EXPECT_EQ(print_loaded(), 0);
     EXPECT_EQ(printed(), "abc" "abc" "xxxy");
 }
 

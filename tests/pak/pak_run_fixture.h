@@ -1,5 +1,6 @@
 // A PAK run against a file printer: drive C: in a temporary directory, one
-// printer slot whose device is the file C:\OUT\PRINTER.TXT, errors thrown
+// printer slot whose device is the file C:\OUT\PRINTER.TXT (start command
+// "<", end ">", stop "#"), errors thrown
 // as RunError, and keys and the stop answer the test chooses.
 #pragma once
 #include <gtest/gtest.h>
@@ -13,8 +14,11 @@
 #include "pak/interpreter.h"
 #include "pak/notices.h"
 #include "pak/pak.h"
+#include "platform/devices.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "print/output.h"
+#include "print/printer_tables.h"
 #include "print/state.h"
 #include "tests/support/temp_drive.h"
 
@@ -43,12 +47,22 @@ protected:
         slot.kind = 2;
         slot.feed = 1;
         slot.device = "C:\\OUT\\PRINTER.TXT";
+        printers.current.number = 1;
+        printers.current.device = slot.device;
+        // Start, end and stop commands that show where they ran.
+        printers.current.commands[3] = "C<";
+        printers.current.commands[4] = "C>";
+        printers.current.commands[9] = "C#";
         pak = PakTable{};
         pakrun = PakRun{};
         restart = Restart{};
         pak_notices.kept.clear();
         pak_notices = PakNotices{};
         pak_notices.error = [](const char* text) { throw RunError(text); };
+        prt = OutputChannel{};
+        prt_hooks = OutputHooks{};
+        prt_hooks.fatal = [](const char* text) { throw RunError(text); };
+        install_pak_engine();
         pak_shell = PakShell{};
         pak_shell.ask_stop = [] {
             ++g_stop_asked;
@@ -67,11 +81,14 @@ protected:
         plat::input_install(ops);
     }
     void TearDown() override {
+        prtclose();
         pak_notices = PakNotices{};
         pak_shell = PakShell{};
+        prt_hooks = OutputHooks{};
         plat::input_install(plat::InputOps{});
         plat::process_set_runner(nullptr);
         plat::process_unmap_all();
+        plat::devices_unmap_all();
         TempDrive::TearDown();
     }
 
@@ -86,7 +103,16 @@ protected:
         return printed();
     }
     void doprint_or_propak(int mode) {
+        prtopen();
         propak("C:\\T.PAK", mode, false, 14, 3);
+        prtclose();
+    }
+    // doprint() of the loaded PAK inside the job's open output.
+    static int print_loaded() {
+        prtopen();
+        const int r = doprint(14, 3, "C:\\T.PAK", kRunLoaded);
+        prtclose();
+        return r;
     }
     std::string printed() const { return test_support::slurp(root + "/OUT/PRINTER.TXT"); }
     static std::string notices() {
