@@ -296,6 +296,7 @@ void pkor_main(int argc, char** argv) {
     pak_notices.error = [](const char* text) { error("%s", text); };
     pak_shell.info = [](const char* text) { info("%s", text); };
     pak_shell.ask_stop = ask_stop;
+    install_pak_engine();
     // Output errors end the program in the error box.
     prt_hooks.fatal = [](const char* message) { error("%s", message); };
     prt_hooks.warning = [](const char* message) { warning("%s", message); };
@@ -317,10 +318,15 @@ void pkor_main(int argc, char** argv) {
     if (!checked_name(argv[1], name, why)) error("%.40s: %s", argv[1], why.c_str());
     copy_argument(pk.report_name.data(), pk.report_name.size(), name.c_str(), 1);
     // After a J stateline the saved return command travels as the last words.
-    if (argc > 3 && (argv[2][0] == 'J' || argv[2][0] == 'j')) {
-        std::string ret = argv[3];
-        if (argc > 4) ret += std::string(" ") + argv[4];
-        copy_argument(pk.return_command.data(), pk.return_command.size() - 2, ret.c_str(), 3);
+    // Without them there was none: the block's return command is then this
+    // restart itself, which would start the print program again and again.
+    if (argc > 2 && (argv[2][0] == 'J' || argv[2][0] == 'j')) {
+        pk.return_command[0] = 0;
+        if (argc > 3) {
+            std::string ret = argv[3];
+            if (argc > 4) ret += std::string(" ") + argv[4];
+            copy_argument(pk.return_command.data(), pk.return_command.size() - 2, ret.c_str(), 3);
+        }
     }
 
     load_form_file();
