@@ -4,6 +4,7 @@
 // program and the restart, and the job goes on after the command.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,15 +30,18 @@ protected:
         inst.put("C:\\PAK\\KOR-A.PAK",
                  "V 110787\nT Test job\nT Page 1\nN 1 1 0 0 0\n" + commands + "*\n");
     }
-    // The printer file's spawn setting: S runs W and Z as children.
-    void spawning(bool on) {
+    // The printer file's defaults: Q queues the jobs, S runs W and Z as
+    // children.
+    void defaults(bool queue, bool spawn) {
         std::string pcd = inst.read("C:\\PAK\\TARV.PCD");
-        const std::string defaults = "T F\nT 1\nT N\nT N\nT N\n";
-        const size_t at = pcd.find(defaults);
+        const std::string shipped = "T F\nT 1\nT N\nT N\nT N\n";
+        const size_t at = pcd.find(shipped);
         ASSERT_NE(at, std::string::npos);
-        pcd.replace(at, defaults.size(), std::string("T F\nT 1\nT N\nT N\nT ") + (on ? "S" : "N") + "\n");
+        pcd.replace(at, shipped.size(), std::string("T F\nT 1\nT ") + (queue ? "Q" : "N") + "\nT N\nT " +
+                                            (spawn ? "S" : "N") + "\n");
         inst.put("C:\\PAK\\TARV.PCD", pcd);
     }
+    void spawning(bool on) { defaults(false, on); }
     std::string printed() const { return inst.read("C:\\OUT\\PRN.TXT"); }
 };
 
@@ -112,6 +116,27 @@ TEST_F(PakRunProgram, DosCommandsRunThroughTheCommandProcessor) {
     inst.put("C:\\OUT\\PRN.TXT", "");
     inst.session("pkor DEMO.KOR", "Enter F3 Y q");
     EXPECT_EQ(printed(), "note\r\n\f");
+}
+
+TEST_F(PakRunProgram, QueuingSavesTheReportWithAQStatelineAndRunsTheQueuePak) {
+    defaults(true, false);
+    pak("C \"printed\" 13 10\n");
+    inst.put("C:\\PAK\\KOR-Q.PAK",
+             "V 110787\nT Queue\nT Queue it\nN 1 1 0 0 0\nE C:\\DATA\\PRINT.Q &FILE&.KOR\n*\n");
+    inst.put("C:\\OUT\\PRN.TXT", "");
+    Session s = inst.session("pkor DEMO.KOR", "Enter F3 q");
+    EXPECT_EQ(inst.read("C:\\DATA\\PRINT.Q"), "DEMO.KOR\r\n") << s.run_log;
+    EXPECT_EQ(printed(), "");   // a queued job opens no output
+    const std::string report = inst.read("C:\\DATA\\DEMO.KOR");
+    ASSERT_GT(report.size(), 40u);
+    EXPECT_EQ(report.substr(33, 5), "Q~A1~");
+
+    // Without the queue PAK the job is not queued, and says so.
+    std::filesystem::remove(inst.host("C:\\PAK\\KOR-Q.PAK"));
+    s = inst.session("pkor DEMO.KOR", "Enter Enter F3 q");
+    EXPECT_NE(s.find("Q PAK not found ......... will continue."), nullptr);
+    EXPECT_EQ(inst.read("C:\\DATA\\PRINT.Q"), "DEMO.KOR\r\n");
+    EXPECT_EQ(printed(), "");
 }
 
 }  // namespace
