@@ -9,14 +9,15 @@
 #include "launch/launch.h"
 #include "pak/interpreter.h"
 #include "pak/macros.h"
-#include "pak/stateline.h"
+#include "pak/notices.h"
 #include "pak/pak.h"
+#include "pak/stateline.h"
 #include "platform/dosfs.h"
 #include "platform/process.h"
-#include "pak/notices.h"
-#include "print/output.h"
-#include "print/state.h"
 #include "platform/video.h"
+#include "print/output.h"
+#include "print/printer_tables.h"
+#include "print/state.h"
 #include "screen/screen.h"
 
 Restart restart;
@@ -28,7 +29,6 @@ constexpr int kStopCheckBytes = 500;
 constexpr uint8_t kCtrlZ = 0x1A;
 // A DOS command tail: its length byte, a blank, the arguments and a CR.
 constexpr size_t kTailMax = 125;
-
 
 const char* argument(const char* command) { return command[0] ? command + 1 : command; }
 
@@ -118,13 +118,14 @@ int cmd_hand_over(const char* command) {
 
 int cmd_dos(const char* command) {
     const SavedDir dir = remember_dir();
+    const bool was_open = prt.open;
     prtclose();
     // The line goes to the command processor as it stands: no Unix shell
     // ever sees it.
     const plat::RunResult r = plat::run_program({plat::comspec(), "/C", argument(command)});
     if (!r.started)
         pak_warn("system() %s [b %d c %d]", r.error.c_str(), st.cur_block, st.cur_command);
-    prtopen();
+    if (was_open) prtopen();
     return_to(dir);
     return 0;
 }
@@ -136,6 +137,7 @@ int cmd_program(const char* command) {
         return 0;
     }
     const SavedDir dir = remember_dir();
+    const bool was_open = prt.open;
     prtclose();
     const char* arg = skip_blanks(argument(command));
     const char* end = arg;
@@ -157,7 +159,7 @@ int cmd_program(const char* command) {
             pakrun.stop = true;
         }
     }
-    prtopen();
+    if (was_open) prtopen();
     return_to(dir);
     return 0;
 }
@@ -191,8 +193,6 @@ constexpr auto kCommandTable = [] {
     return t;
 }();
 
-
-// Copies the file byte by byte with the translations asked for.
 bool output_is_device() { return prt.open && prt.output_f == 'H'; }
 
 // The bytes go out as they are translated, gathered into writes of up to
@@ -227,7 +227,7 @@ void copy_translated(FILE* fp, const CopyOptions& o) {
 
 void copy_blocks(FILE* fp, const CopyOptions& o) {
     const bool raw = o.raw && output_is_device();
-    if (raw && set_raw() != 0) pak_warn("pbcopy() Raw mode not set.");
+    if (raw && set_raw() != 0) pak_warn("pbcopy() Raw mode not set");
     static std::array<char, kCopyBlock> buf;
     for (;;) {
         if (stop_key_hit()) break;
@@ -236,7 +236,7 @@ void copy_blocks(FILE* fp, const CopyOptions& o) {
         prt_fwrite(buf.data(), n);
         if (n < buf.size()) break;
     }
-    if (raw && set_cooked() != 0) pak_warn("pbcopy() Cooked mode not set.");
+    if (raw && set_cooked() != 0) pak_warn("pbcopy() Cooked mode not set");
 }
 
 // A resumed job writes to the file its D command named: the command's text
@@ -318,7 +318,8 @@ std::string restart_command(const char* stateline) {
 }
 
 void hand_over(const char* command_line) {
-    // Saved by the interpreter before the command ran.
+    // The run position and the loop state are in st: the stateline takes
+    // them to the restart.
     PakError err;
     if (build_stateline('J', err) != 0) pak_fatal("%s", err.text().c_str());
     const std::string stateline = st.stateline;
@@ -327,8 +328,8 @@ void hand_over(const char* command_line) {
     if (n > kMaxCommand || back.size() > kMaxCommand) {
         pakrun.stop = true;
         pak_warn("The command %s is %zu characters long, at most %zu fit; the job stops here",
-                      n > kMaxCommand ? "line" : "line of the restart",
-                      n > kMaxCommand ? n : back.size(), kMaxCommand);
+                 n > kMaxCommand ? "line" : "line of the restart", n > kMaxCommand ? n : back.size(),
+                 kMaxCommand);
         return;
     }
     prtclose();

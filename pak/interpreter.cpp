@@ -10,15 +10,15 @@
 #include "form/report.h"
 #include "pak/commands.h"
 #include "pak/macros.h"
+#include "pak/notices.h"
+#include "pak/pak.h"
 #include "pak/pcd.h"
 #include "pak/stateline.h"
-#include "pak/pak.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
 #include "platform/launch_block.h"
 #include "platform/video.h"
-#include "pak/notices.h"
 #include "print/output.h"
 #include "print/printer_tables.h"
 #include "print/state.h"
@@ -234,7 +234,7 @@ bool divert_to_queue(const char* path) {
         char head[9] = {};
         std::strncpy(head, name.c_str(), 8);
         const int entry = str_icmp(head, "DEFAULTS") == 0 ? plat::lb::DEFPATH : plat::lb::DATPATH;
-        if (make_entry_path(entry, name.c_str()) == 0) {
+        if (!name.empty() && make_entry_path(entry, name.c_str()) == 0) {
             int (*before)(const char*) = util.report_saver;
             set_report_saver(save_report);
             save_with_retry();
