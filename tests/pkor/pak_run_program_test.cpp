@@ -91,6 +91,24 @@ TEST_F(PakRunProgram, HandOverRestartsThePrintProgramAndTheJobGoesOn) {
     EXPECT_EQ(printed(), "before\r\nafter\r\n\f");
 }
 
+TEST_F(PakRunProgram, HandOverInAQueueRestartsOnTheQueueAndTheWalkGoesOn) {
+    const std::string demo = inst.read("C:\\DATA\\DEMO.KOR");
+    inst.put("C:\\DATA\\R1.KOR", demo);
+    inst.put("C:\\DATA\\R2.KOR", demo);
+    const std::string queue = "R1.KOR\nR2.KOR\n";
+    inst.put("C:\\DATA\\LIST.Q", queue);
+    pak("E C:\\OUT\\LOG.TXT before &FILE&\nC 'x'\nO GOOD\nE C:\\OUT\\LOG.TXT after &FILE&\nC 'y'\n");
+    const Session s = inst.session("pkor LIST.Q", "q");
+    std::vector<std::string> commands;
+    for (const auto& r : s.runs) commands.push_back(r.command.substr(0, 20));
+    EXPECT_EQ(commands, (std::vector<std::string>{"pkor LIST.Q", "GOOD", "pkor.exe LIST.Q J~A1", "GOOD",
+                                                  "pkor.exe LIST.Q J~A1"}))
+        << s.run_log;
+    EXPECT_EQ(printed(), "xy\fxy\f");
+    EXPECT_EQ(inst.read("C:\\OUT\\LOG.TXT"), "before R1\r\nafter R1\r\nbefore R2\r\nafter R2\r\n");
+    EXPECT_EQ(inst.read("C:\\DATA\\LIST.Q"), queue);
+}
+
 TEST_F(PakRunProgram, WAndZHandOverWhenNotSpawning) {
     spawning(false);
     pak("C \"before\" 13 10\nZ BAD\nC \"after\" 13 10\n");
