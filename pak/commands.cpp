@@ -83,7 +83,7 @@ int cmd_output_file(const char* command) {
     st.d_command = uint8_t(st.cur_command);
     prtopen();
     if (st.output_file.empty()) output_start();
-    if (prt_hooks.redraw_status) prt_hooks.redraw_status();
+    pak_redraw_status();
     return 0;
 }
 

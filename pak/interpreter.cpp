@@ -306,6 +306,10 @@ void pak_info(const char* format, ...) {
 
 bool pak_ask_stop() { return pak_shell.ask_stop ? pak_shell.ask_stop() : false; }
 
+void pak_redraw_status() {
+    if (pak_shell.redraw_status) pak_shell.redraw_status();
+}
+
 std::string pak_errmsg_text(int code) {
     static constexpr const char* kTexts[] = {nullptr, "Bad I line", "propak() Wrong line type",
                                              "Label missing", "Bad J line"};

@@ -6,16 +6,18 @@
 #include <string>
 
 // What the print program's shell lends the engine besides its warning and
-// error boxes (pak/notices.h): the information box and the stop question.
-// Without them (tests) information is kept with the warnings and the stop
-// question answers no.
+// error boxes (pak/notices.h): the information box, the stop question and
+// the status line. Without them (tests) information is kept with the
+// warnings and the stop question answers no.
 struct PakShell {
     void (*info)(const char* text) = nullptr;
     bool (*ask_stop)() = nullptr;        // "Do you want to stop. Y/N <Y> _"
+    void (*redraw_status)() = nullptr;   // after a D command changed the output
 };
 extern PakShell pak_shell;
 void pak_info(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool pak_ask_stop();
+void pak_redraw_status();
 
 // Run modes of propak().
 constexpr int kRunLoadOnly = 0;     // load the PAK and return
