@@ -227,7 +227,7 @@ TEST_F(PkorProgram, CriticalErrorScreenRetriesFailsAndEnds) {
     inst.setting("PRN", "node:/dev/full");
     // Enter prints item A on PRN: the device is full, so paper is out.
     inst.put("C:\\PAK\\KOR-A.PAK", "V 110787\nT Whole report\nT Page\nN 1 1 0 0 0\nC 65\n*\n");
-    Session s = inst.session("pkor DEMO.KOR", "Enter x R F F F3 Y q");
+    Session s = inst.session("pkor DEMO.KOR", "Enter x R F Enter q");
     const Screen* screen = s.find("The following error has occurred:");
     ASSERT_NE(screen, nullptr) << s.run_log;
     EXPECT_EQ(screen->row(3).substr(18, 41), "#" + std::string(39, '#') + "#");
@@ -237,9 +237,11 @@ TEST_F(PkorProgram, CriticalErrorScreenRetriesFailsAndEnds) {
     EXPECT_EQ(screen->row(10).substr(18, 41), "# Extended error..........28            #");
     EXPECT_EQ(screen->row(20).substr(18, 41), "#         (R)etry (F)ail (Q)uit?        #");
     EXPECT_EQ(screen->row(21).substr(18, 41), "#" + std::string(39, '#') + "#");
-    // x beeps and keeps the screen, R shows it again, F fails the page's
-    // write; the printer's end command meets the error again.
-    EXPECT_EQ(count(s, "The following error has occurred:"), 4);
+    // x beeps and keeps the screen, R shows it again, F fails the write,
+    // which ends the program in its error box.
+    EXPECT_EQ(count(s, "The following error has occurred:"), 3);
+    const std::string failed = find_box(s, "ERROR: prtstr() write error");
+    EXPECT_NE(failed.find("Error Message"), std::string::npos) << failed;
     EXPECT_EQ(s.runs.at(0).exit, "0");
 
     // Q ends the program through its exit.
