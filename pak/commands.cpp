@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/video.h"
 #include "print/output.h"
+#include "print/page_map.h"
 #include "print/printer_tables.h"
 #include "print/state.h"
 #include "screen/screen.h"
@@ -56,10 +57,8 @@ void return_to(const SavedDir& d) {
 // ---- the command types -------------------------------------------------------
 
 // Until pages are composed: said on the message row, without waiting.
-int cmd_align(const char*) {
-    plat::video_scroll(23, 0, 23, 79, 0, colour_attr(0));
-    put_text(23, 0, "Paper alignment is not available in this version", 9);
-    return 0;
+int cmd_align(const char* command) {
+    return paper_alignment(argument(command));
 }
 
 int cmd_copy(const char* command) {
@@ -257,6 +256,8 @@ void resume_output_name() {
 void install_pak_engine() {
     prt_hooks.run_command = docommand;
     prt_hooks.resume_output_name = resume_output_name;
+    page_hooks.stop_key_hit = stop_key_hit;
+    page_hooks.set_stop = [] { pakrun.stop = true; };
 }
 
 int docommand(const char* command) {

@@ -20,6 +20,7 @@
 #include "platform/launch_block.h"
 #include "platform/video.h"
 #include "print/output.h"
+#include "print/page_map.h"
 #include "print/printer_tables.h"
 #include "print/state.h"
 #include "screen/screen.h"
@@ -132,11 +133,10 @@ void ctl_loop(const char* text) {
 // Until pages are composed: said on the message row, without waiting, so
 // that a queue still prints unattended.
 void ctl_page(const char* text) {
-    char msg[80];
-    std::snprintf(msg, sizeof msg, "Page %d: printing the form's pages is not available in this version",
-                  uint8_t(text[1]));
-    plat::video_scroll(23, 0, 23, 79, 0, colour_attr(0));
-    put_text(23, 0, msg, 9);
+    // P page [margin]: the page's image with the extra left margin, if any.
+    pmap.extra_margin = text[1] ? uint8_t(text[2]) : 0;
+    mappage(uint8_t(text[1]));
+    if (print_page()) pakrun.stop = true;
 }
 
 void save_loop_state() {

@@ -19,6 +19,7 @@
 #include "platform/keys.h"
 #include "platform/video.h"
 #include "print/output.h"
+#include "print/page_map.h"
 #include "form/report.h"
 #include "print/state.h"
 #include "screen/screen.h"
@@ -356,6 +357,7 @@ void print_menu(int argc, char** argv) {
     pak_shell.redraw_status = redraw_status;
     prt_hooks.redraw_status = redraw_status;
     prt_hooks.redraw_info_line = redraw_info_line;
+    page_hooks.redraw_copies_status = copies_status_line;
     // The printer's start and end commands are PAK commands.
     prt_hooks.run_command = docommand;
     debug_at_menu_start();
