@@ -12,48 +12,17 @@
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "platform/video.h"
+#include "tests/pkor/answers.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace {
 
 using screen_test::attr_of;
 
-// A screen as the CP437 bytes of its rows and the attributes of its cells.
-struct Shot {
-    std::vector<std::string> rows;
-    std::vector<std::vector<uint8_t>> attrs;
-    bool operator==(const Shot&) const = default;
-};
-Shot shoot() {
-    Shot s;
-    for (int r = 0; r < 25; ++r) {
-        s.rows.push_back(screen_test::cells(r, 0, 80));
-        std::vector<uint8_t> a;
-        for (int c = 0; c < 80; ++c) a.push_back(plat::video_get(r, c).attr);
-        s.attrs.push_back(a);
-    }
-    return s;
-}
-
-// Keys answered one by one; the screen as it was at each read.
-struct Answers {
-    std::vector<uint16_t> keys;
-    size_t next = 0;
-    std::vector<Shot> screens;
-};
-Answers* g_answers = nullptr;
-
-void answer_with(Answers& a) {
-    g_answers = &a;
-    plat::InputOps ops;
-    ops.available = [] { return false; };
-    ops.read = [] {
-        g_answers->screens.push_back(shoot());
-        if (g_answers->next >= g_answers->keys.size()) throw plat::ScriptExhausted{};
-        return g_answers->keys[g_answers->next++];
-    };
-    plat::input_install(ops);
-}
+using pkor_test::Answers;
+using pkor_test::answer_with;
+using pkor_test::Shot;
+using pkor_test::shoot;
 
 std::string row_of(const Shot& screen, int r) { return screen.rows[size_t(r)]; }
 

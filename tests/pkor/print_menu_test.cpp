@@ -19,6 +19,7 @@
 #include "platform/keys.h"
 #include "platform/video.h"
 #include "print/state.h"
+#include "tests/pkor/answers.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace {
@@ -26,46 +27,10 @@ namespace {
 namespace k = plat::key;
 using screen_test::attr_of;
 
-// A screen as the CP437 bytes of its rows, the attributes of its cells and
-// the cursor.
-struct Shot {
-    std::vector<std::string> rows;
-    std::vector<std::vector<uint8_t>> attrs;
-    int crow = 0, ccol = 0;
-    std::string at(int r, int c, int n) const { return rows[size_t(r)].substr(size_t(c), size_t(n)); }
-    uint8_t attr(int r, int c) const { return attrs[size_t(r)][size_t(c)]; }
-};
-Shot shoot() {
-    Shot s;
-    for (int r = 0; r < 25; ++r) {
-        s.rows.push_back(screen_test::cells(r, 0, 80));
-        std::vector<uint8_t> a;
-        for (int c = 0; c < 80; ++c) a.push_back(plat::video_get(r, c).attr);
-        s.attrs.push_back(a);
-    }
-    plat::video_get_cursor(s.crow, s.ccol);
-    return s;
-}
-
-// Keys answered one by one; the screen as it was at each read.
-struct Answers {
-    std::vector<uint16_t> keys;
-    size_t next = 0;
-    std::vector<Shot> screens;
-};
-Answers* g_answers = nullptr;
-
-void answer_with(Answers& a) {
-    g_answers = &a;
-    plat::InputOps ops;
-    ops.available = [] { return false; };
-    ops.read = [] {
-        g_answers->screens.push_back(shoot());
-        if (g_answers->next >= g_answers->keys.size()) throw plat::ScriptExhausted{};
-        return g_answers->keys[g_answers->next++];
-    };
-    plat::input_install(ops);
-}
+using pkor_test::Answers;
+using pkor_test::answer_with;
+using pkor_test::Shot;
+using pkor_test::shoot;
 
 class PrintMenus : public screen_test::ScreenTest {
 protected:
