@@ -170,5 +170,7 @@ void dosfs_set_remote(char letter, bool remote);
 // The temporary (".NAME.XXXXXX") is fcntl-locked while it is written; the
 // file's temporaries that nobody holds (left by a killed save) are removed.
 bool dos_write_file_atomic(std::string_view dos_path, const void* data, size_t n);
+// The same for a host path (the outside programs may be given one).
+bool write_file_atomic(const std::string& host_path, const void* data, size_t n);
 
 }  // namespace plat

@@ -90,8 +90,15 @@ bool dos_write_file_atomic(std::string_view dos_path, const void* data, size_t n
     bool exists = false;
     if (!parse_path(dos_path, p) || !host_of(p, host, &exists)) return false;
     if (p.comps.empty()) return fail(dos_access_denied);
-    if (!check_writable_target(host, exists)) return false;
+    return write_file_atomic(host, data, n);
+}
+
+bool write_file_atomic(const std::string& host_path, const void* data, size_t n) {
+    if (host_path.empty() || host_path.back() == '/') return fail(dos_access_denied);
+    const std::string host = host_path.find('/') == std::string::npos ? "./" + host_path : host_path;
     struct stat old{};
+    const bool exists = ::lstat(host.c_str(), &old) == 0;
+    if (!check_writable_target(host, exists)) return false;
     bool had_old = exists && ::stat(host.c_str(), &old) == 0;
 
     size_t slash = host.rfind('/');

@@ -18,6 +18,7 @@ constexpr size_t kCustomPage = size_t(1) << 20;    // KOR.FRM, CUSTOM.FRM
 constexpr size_t kProductInfo = size_t(1) << 20;   // KOR_MAP.FMI
 constexpr size_t kReport = size_t(16) << 20;       // a report read for its backup
 constexpr size_t kShipped = size_t(16) << 20;      // data files an installation copies
+constexpr size_t kPageData = size_t(1) << 20;     // what tarvpage composes pages from
 }  // namespace whole_file_limit
 
 enum class WholeFile { ok, missing, unreadable, not_regular, too_large };

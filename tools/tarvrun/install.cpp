@@ -172,6 +172,9 @@ std::string ini_text(const InstallContext& ctx) {
     t += "PKOR = " + ctx.bin_dir + "/pkor\n";
     t += "; The command processor that COMSPEC names for the programs' DOS commands.\n";
     t += "COMMAND = " + ctx.bin_dir + "/tarvcmd\n";
+    t += "; The print scripts' page composer (invoice, letter, photo pages, custom\n"
+         "; page, addenda), run as C:\\BIN\\TARVPAGE.\n";
+    t += "TARVPAGE = " + ctx.bin_dir + "/tarvpage\n";
     t += "\n"
          "[launch]\n"
          "; 1: a plain exit from the form program starts chooser.exe, 0: picker.exe.\n"
@@ -256,6 +259,7 @@ const std::vector<ShippedFile>& shipped_files() {
         {"DEFAULTS.KOR", "DEFAULT/DEFAULTS.KOR"},
         {"KOR-A.PAK", "PAK/KOR-A.PAK"},
         {"TARV.PCD", "PAK/TARV.PCD"},
+        {"LETTER.TXT", "TEXT/LETTER.TXT"},
     };
     return files;
 }
