@@ -62,8 +62,16 @@ std::string as_text(const std::string& bytes) {
 }
 
 plat::WholeFile read_input(const std::string& path, bool text, std::string& out, std::string& error) {
-    if (!is_host(path))
-        return plat::dos_read_whole_file(path, plat::whole_file_limit::kPageData, text, out, error);
+    if (!is_host(path)) {
+        const plat::WholeFile r =
+            plat::dos_read_whole_file(path, plat::whole_file_limit::kPageData, text, out, error);
+        // The message names the file as the script does, not as the host has it.
+        const std::string host = host_file(path);
+        if (r == plat::WholeFile::missing) error = path + ": not found";
+        else if (!host.empty() && error.compare(0, host.size(), host) == 0)
+            error = path + error.substr(host.size());
+        return r;
+    }
     const plat::WholeFile r = plat::read_whole_file(path, plat::whole_file_limit::kPageData, out, error);
     if (r == plat::WholeFile::ok && text) out = as_text(out);
     return r;
