@@ -10,6 +10,7 @@
 //                autosave_count, upper_case_text, signed_adjust, access_flags,
 //                overflow_to_addendum, auto_import
 //   [devices]    PRN = file:C:\OUT\PRN.TXT | pipe:lp -d QUEUE -o raw |
+//                cups:QUEUE [convert] |
 //                node:/dev/usb/lp0 | console | null
 //   [debug]      run_log = <host file>; debug_mode = 0|1 (pkor's debug mode may be
 //                switched on), debug_letters, debug_variable,

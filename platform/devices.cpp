@@ -30,6 +30,7 @@ enum class Kind { invalid, file, pipe, node, console, null };
 struct Mapping {
     Kind kind = Kind::invalid;
     std::string arg;
+    std::vector<std::string> argv;   // pipe: the program and its arguments
 };
 
 struct Slot {
@@ -70,6 +71,23 @@ bool parse_mapping(std::string_view text, Mapping& m, std::string& error) {
         m.kind = Kind::null;
         return true;
     }
+    if (ascii_istarts_with(text, "cups:")) {
+        std::vector<std::string> words = split_command_line(text.substr(5));
+        if (words.empty()) return bad("cups: needs a queue name");
+        if (!cups_queue_name_valid(words[0]))
+            return bad("\"" + words[0] + "\" is not a CUPS queue name (letters, digits, '_', '-' and "
+                       "'.', starting with a letter, a digit or '_', at most 127)");
+        bool convert = false;
+        if (words.size() == 2 && ascii_upper(words[1]) == "CONVERT") convert = true;
+        else if (words.size() > 1) return bad("after the queue name only \"convert\" may follow");
+        m.kind = Kind::pipe;
+        m.argv = {"lp", "-s", "-d", words[0]};
+        if (!convert) {
+            m.argv.push_back("-o");
+            m.argv.push_back("raw");
+        }
+        return true;
+    }
     struct Prefix { const char* word; Kind kind; };
     for (Prefix p : {Prefix{"file:", Kind::file}, Prefix{"pipe:", Kind::pipe}, Prefix{"node:", Kind::node}}) {
         if (!ascii_istarts_with(text, p.word)) continue;
@@ -78,12 +96,15 @@ bool parse_mapping(std::string_view text, Mapping& m, std::string& error) {
         for (char c : arg)
             if (static_cast<unsigned char>(c) < 0x20) return bad("control character in it");
         if (p.kind == Kind::node && arg[0] != '/') return bad("node: needs an absolute host path");
-        if (p.kind == Kind::pipe && split_command_line(arg).empty()) return bad("pipe: needs a command");
         m.kind = p.kind;
         m.arg = std::string(arg);
+        if (p.kind == Kind::pipe) {
+            m.argv = split_command_line(arg);
+            if (m.argv.empty()) return bad("pipe: needs a command");
+        }
         return true;
     }
-    return bad("expected file:<path>, pipe:<command>, node:<device>, console or null");
+    return bad("expected file:<path>, pipe:<command>, cups:<queue>, node:<device>, console or null");
 }
 
 Slot* slot_of(int id) {
@@ -120,8 +141,7 @@ ssize_t write_no_sigpipe(int fd, const void* buf, size_t n) {
     return w;
 }
 
-int start_pipe(const std::string& command, pid_t& pid) {
-    std::vector<std::string> words = split_command_line(command);
+int start_pipe(std::vector<std::string> words, pid_t& pid) {
     if (words.empty()) {
         dos_set_last_error(dos_not_ready);
         return -1;
@@ -178,6 +198,18 @@ int open_output(const std::string& host, int flags) {
 }
 
 }  // namespace
+
+bool cups_queue_name_valid(std::string_view name) {
+    if (name.empty() || name.size() > 127) return false;
+    const auto word_char = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    // Never an option of lp, nor anything a program could read as a path.
+    if (!word_char(name[0])) return false;
+    for (char c : name)
+        if (!word_char(c) && c != '-' && c != '.') return false;
+    return true;
+}
 
 std::string device_name(std::string_view name) {
     while (!name.empty() && blank(name.back())) name.remove_suffix(1);
@@ -252,7 +284,7 @@ int device_open(std::string_view device) {
         if (s.fd < 0) return -1;
         break;
     case Kind::pipe:
-        s.fd = start_pipe(m.arg, s.pid);
+        s.fd = start_pipe(m.argv, s.pid);
         if (s.fd < 0) return -1;
         break;
     default:

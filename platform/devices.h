@@ -7,6 +7,13 @@
 //   pipe:<command line>       a program run without a shell (split at blanks,
 //                             found through PATH), fed on stdin, its output
 //                             thrown away; closing the device waits for it
+//   cups:<queue> [convert]    the CUPS queue through lp, run without a shell:
+//                             lp -s -d QUEUE -o raw (the bytes reach the
+//                             printer as they are), with convert lp -s -d
+//                             QUEUE (CUPS converts PostScript and text for
+//                             the printer); the queue must be a plain queue
+//                             name; lp finds the server as it always does
+//                             (CUPS_SERVER, client.conf)
 //   node:<host device>        a device node (/dev/usb/lp0, /dev/ttyS0)
 //   console                   the screen (teletype)
 //   null                      nothing
@@ -23,6 +30,10 @@ namespace plat {
 
 // The canonical device name ("LPT1") when `name` names a device, else "".
 std::string device_name(std::string_view name);
+
+// A plain CUPS queue name: letters, digits, '_', '-' and '.', starting with a
+// letter, a digit or '_' (so that lp never reads it as an option), 1-127.
+bool cups_queue_name_valid(std::string_view name);
 
 void devices_map(const std::string& device, const std::string& mapping);
 void devices_unmap_all();

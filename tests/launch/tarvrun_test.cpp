@@ -401,7 +401,9 @@ TEST(Install, WritesEverythingAndKeepsWhatIsThere) {
     EXPECT_EQ(cfg.devices.at("LPT1"), "file:C:\\OUT\\LPT1.TXT");
     EXPECT_EQ(cfg.devices.at("COM2"), "null");
     EXPECT_TRUE(cfg.run_log.empty());
-    EXPECT_NE(slurp(ctx.dir + "/" + kIniName).find("pipe:lp -d QUEUE -o raw"), std::string::npos);
+    EXPECT_EQ(cfg.devices.at("LPT2"), "file:C:\\OUT\\LPT2.PS");
+    EXPECT_EQ(cfg.devices.at("LPT3"), "file:C:\\OUT\\LPT3.PRN");
+    EXPECT_NE(slurp(ctx.dir + "/" + kIniName).find("LPT2 = cups:Office_Laser convert"), std::string::npos);
 
     // A second run keeps a changed file and only repairs what is missing.
     const std::string ini = ctx.dir + "/" + kIniName;

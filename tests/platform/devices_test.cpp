@@ -82,6 +82,10 @@ TEST(DeviceNames, MappingTexts) {
         {"node:/dev/usb/lp0", true}, {"console", true}, {" null ", true}, {"NULL", true},
         {"file:", false}, {"pipe:   ", false}, {"node:dev/lp0", false}, {"printer", false},
         {"", false}, {"file:a\x01", false}, {"consoles", false},
+        {"cups:Office_Laser", true}, {"CUPS: hp-4050.2 convert", true}, {"cups:Q CONVERT", true},
+        {"cups:", false}, {"cups:-h", false}, {"cups:.q", false}, {"cups:a;rm", false},
+        {"cups:a/b", false}, {"cups:a$(x)", false}, {"cups:a b", false}, {"cups:Q raw", false},
+        {"cups:Q convert x", false}, {"cups:\"a b\"", false},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -166,6 +170,34 @@ TEST_F(Devices, PipeMappingFeedsAProgram) {
     ASSERT_GE(id, 0);
     EXPECT_FALSE(device_close(id));
     EXPECT_EQ(dos_last_error(), dos_write_fault);
+}
+
+// cups: runs lp itself, never a shell: the queue is one argument.
+TEST_F(Devices, CupsMappingRunsLpWithTheQueue) {
+    const std::string bin = root + "/bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/lp") << ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\ncat > \"$0.data\"\n");
+    std::filesystem::permissions(bin + "/lp", std::filesystem::perms::owner_all);
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    setenv("PATH", (bin + ":" + saved).c_str(), 1);
+    struct Case { const char* mapping; const char* args; };
+    for (const Case& c : {Case{"cups:Office_Laser", "-s\n-d\nOffice_Laser\n-o\nraw\n"},
+                          Case{"cups:hp-4050.2 convert", "-s\n-d\nhp-4050.2\n"}}) {
+        devices_map("LPT2", c.mapping);
+        const int id = device_open("LPT2");
+        ASSERT_GE(id, 0) << c.mapping;
+        EXPECT_EQ(device_write(id, "page\f", 5), 5);
+        EXPECT_TRUE(device_close(id));
+        EXPECT_EQ(get(bin + "/lp.args"), c.args) << c.mapping;
+        EXPECT_EQ(get(bin + "/lp.data"), "page\f");
+    }
+    // A queue name that is not one leaves the device not ready.
+    devices_map("LPT2", "cups:x;touch " + bin + "/ran");
+    EXPECT_EQ(device_open("LPT2"), -1);
+    EXPECT_EQ(dos_last_error(), dos_not_ready);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_FALSE(std::filesystem::exists(bin + "/ran"));
 }
 
 TEST_F(Devices, PipeToAProgramThatHasGoneIsACriticalError) {

@@ -212,12 +212,16 @@ std::string ini_text(const InstallContext& ctx) {
          "[devices]\n"
          "; DOS devices: file:<DOS or host path> (appended to), pipe:<command>\n"
          "; (run without a shell, gets the bytes on its input), node:<host device>,\n"
-         "; console or null. To print through CUPS:\n"
-         ";   LPT1 = pipe:lp -d QUEUE -o raw\n"
+         "; console or null. The printers of C:\\PAK\\TARV.PCD: PRN the plain text\n"
+         "; printer, LPT2 the PostScript printer, LPT3 the dot-matrix printer.\n"
+         "; To print on a CUPS queue: cups:QUEUE sends the bytes as they are\n"
+         "; (lp -d QUEUE -o raw), cups:QUEUE convert lets CUPS convert them for\n"
+         "; the printer (PostScript or text to a printer that takes neither):\n"
+         ";   LPT2 = cups:Office_Laser convert\n"
          "PRN = file:C:\\OUT\\PRN.TXT\n"
          "LPT1 = file:C:\\OUT\\LPT1.TXT\n"
-         "LPT2 = null\n"
-         "LPT3 = null\n"
+         "LPT2 = file:C:\\OUT\\LPT2.PS\n"
+         "LPT3 = file:C:\\OUT\\LPT3.PRN\n"
          "COM1 = null\n"
          "COM2 = null\n"
          "AUX = null\n"
@@ -260,6 +264,7 @@ const std::vector<ShippedFile>& shipped_files() {
         {"KOR-A.PAK", "PAK/KOR-A.PAK"},
         {"TARV.PCD", "PAK/TARV.PCD"},
         {"LETTER.TXT", "TEXT/LETTER.TXT"},
+        {"TEXT.PS", "PAK/TEXT.PS"},
     };
     return files;
 }
