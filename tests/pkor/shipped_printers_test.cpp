@@ -125,19 +125,21 @@ public:
         const double cw = (612.0 - 36) / 102, lh = (792.0 - 36) / 84;
         std::vector<Word> words;
         int page = 0;
-        static const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+        static const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
         std::istringstream in(html);
         for (std::string line; std::getline(in, line);) {
             if (line.find("<page ") != std::string::npos) ++page;
             std::smatch m;
             if (!std::regex_search(line, m, word)) continue;
-            std::string text = m[3];
+            std::string text = m[4];
             for (const auto& [ent, ch] : {std::pair<const char*, const char*>{"&amp;", "&"}, {"&lt;", "<"},
                                           {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}})
                 for (size_t at; (at = text.find(ent)) != std::string::npos;)
                     text.replace(at, std::strlen(ent), ch);
             const int col = int(std::lround((std::stod(m[1]) - 18) / cw)) + 1;
-            const int ln = int((std::stod(m[2]) - 18) / lh) + 1;
+            // The middle of the word's box: its top and bottom follow the
+            // font's, which pdftotext takes from the glyphs it holds.
+            const int ln = int(((std::stod(m[2]) + std::stod(m[3])) / 2 - 18) / lh) + 1;
             words.emplace_back(page, ln, col, text);
         }
         // In the order of the page's lines, whatever order pdftotext reads.
@@ -222,6 +224,37 @@ TEST(TextProlog, LaysTheStreamOutOnLetterPages) {
         {2, 3, 7, "to"}, {2, 3, 10, "text"}, {2, 6, 30, "OVERLAY"}, {3, 1, 1, "Job"}, {3, 1, 5, "two"},
     };
     EXPECT_EQ(r.words(pdf), want);
+}
+
+// What a printer does with a stream it cannot lay out as it stands: a line
+// past the last column goes on at the next line, the line after the last
+// starts a new page, overlay code that fails is passed over, line-drawing
+// characters print as plain signs, and a stream without the end marker
+// still prints its last page.
+TEST(TextProlog, LongLinesFullPagesAndBadOverlays) {
+    Render r;
+    if (!r.ready()) GTEST_SKIP() << "gs or pdftotext is not installed (apt-get install ghostscript poppler-utils)";
+    test_support::TempDir dir{"tarv-ps"};
+    std::string stream = test_support::slurp(std::string(TARV_DATA_DIR) + "/TEXT.PS");
+    stream += std::string(100, ' ') + "ABCDEF\r\n";            // columns 101-106: 105, 106 wrap
+    stream += "\x1B{this is not postscript } } ]\r\n";
+    stream += "\xDA\xC4\xBF \xB3x\xBA\r\n";
+    for (int l = 4; l <= 84; ++l) stream += "L" + std::to_string(l) + "\r\n";
+    stream += "Overflow";
+    const std::string ps = dir.path + "/t.ps", pdf = dir.path + "/t.pdf";
+    std::ofstream(ps, std::ios::binary) << stream;
+    std::string log;
+    ASSERT_TRUE(r.pdf(ps, pdf, log)) << log;
+    const std::vector<Word> words = r.words(pdf);
+    const auto has = [&](const Word& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    EXPECT_TRUE(has({1, 1, 101, "AB"}));
+    EXPECT_TRUE(has({1, 2, 1, "CDEF"}));
+    EXPECT_TRUE(has({1, 3, 1, "+-+"}));
+    EXPECT_TRUE(has({1, 3, 5, "|x|"}));
+    EXPECT_TRUE(has({1, 4, 1, "L4"}));
+    EXPECT_TRUE(has({1, 84, 1, "L84"}));
+    EXPECT_TRUE(has({2, 1, 1, "Overflow"}));
+    EXPECT_EQ(std::get<0>(words.back()), 2) << "two pages";
 }
 
 // The demo report on the PostScript printer: the PDF shows each value on
