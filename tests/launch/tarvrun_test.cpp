@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "form/report.h"
+#include "pak/stateline.h"
 #include "platform/config.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
@@ -22,6 +24,8 @@
 #include "platform/launch_block.h"
 #include "platform/process.h"
 #include "platform/video.h"
+#include "print/printer_tables.h"
+#include "print/state.h"
 #include "tools/tarvrun/tarvrun.h"
 #include "tests/support/files.h"
 #include "tests/support/program.h"
@@ -301,8 +305,6 @@ TEST_F(Selector, KeysChooseWhatRunsNext) {
         {{Home, Enter}, kor + "DEFAULTS.KOR"},
         {{PgDn, Enter}, kor + "SMITH.KOR"},
         {{End, PgUp, Enter}, kor + "DEFAULTS.KOR"},
-        {{Down, 'P'}, pkor + "JONES.KOR"},
-        {{'p'}, pkor + "ADAMS.KOR"},
         {{Esc}, std::nullopt},
         {{'q'}, std::nullopt},
         {{'Q'}, std::nullopt},
@@ -317,6 +319,7 @@ TEST_F(Selector, KeysChooseWhatRunsNext) {
         {with(with({'n'}, typed("bad*name")), {Enter, Backspace, Backspace, Backspace, Backspace,
                                                Backspace, 'X', Enter}), kor + "BADX.KOR"},
         {{Up, 'p', Enter}, kor + "DEFAULTS.KOR"},        // nothing to print yet: it stays
+        {{Up, ' ', Enter}, kor + "DEFAULTS.KOR"},        // nor to mark
     };
     for (const Case& k : cases) {
         auto got = drive(k.keys);
@@ -324,6 +327,73 @@ TEST_F(Selector, KeysChooseWhatRunsNext) {
                                  << k.result.value_or("(leave)");
         EXPECT_EQ(headless_keys_left(), 0u);
     }
+}
+
+// P prints the marked reports in the order shown, else the one under the
+// bar, through one queue file that the print program walks.
+TEST_F(Selector, SpaceMarksAndPPrintsOneQueue) {
+    reports();
+    using namespace plat::key;
+    struct Case { std::vector<uint16_t> keys; const char* queue; };
+    const Case cases[] = {
+        {{'p'}, "ADAMS.KOR\r\n"},
+        {{Down, 'P'}, "JONES.KOR\r\n"},
+        {{' ', ' ', 'P'}, "ADAMS.KOR\r\nJONES.KOR\r\n"},
+        {{End, ' ', Home, Down, ' ', 'p'}, "ADAMS.KOR\r\nSMITH.KOR\r\n"},   // shown order
+        {{' ', Up, ' ', 'p'}, "JONES.KOR\r\n"},          // unmarked again: the bar's one
+    };
+    for (const Case& c : cases) {
+        SelectorWork work;
+        headless_start(keys(c.keys));
+        const auto got = file_selector(block.data(), "", work);
+        ASSERT_TRUE(got) << c.queue;
+        const std::string prefix = "C:\\BIN\\PKOR ";
+        ASSERT_EQ(got->rfind(prefix, 0), 0u) << *got;
+        const std::string name = got->substr(prefix.size());
+        std::string checked, why;
+        EXPECT_TRUE(check_report_name(name, "KOR", checked, why)) << name << ": " << why;
+        EXPECT_EQ(checked, name);
+        EXPECT_EQ(name.back(), 'Q') << name;
+        EXPECT_EQ(slurp(root + "/DATA/" + name), c.queue);
+        ASSERT_EQ(work.queue_files.size(), 1u);
+        // The queue goes when the selector is shown again.
+        EXPECT_EQ(finish_selector_work(work), "");
+        EXPECT_FALSE(fs::exists(root + "/DATA/" + name));
+    }
+}
+
+TEST_F(Selector, MarksShowInFrontAndAreCounted) {
+    reports();
+    drive_until_wait({' ', key::Down, ' '});
+    const int adams = row_of("ADAMS.KOR"), jones = row_of("JONES.KOR"), smith = row_of("SMITH.KOR");
+    ASSERT_GT(adams, 0) << screen_text();
+    EXPECT_EQ(video_get(adams, 1).ch, 0xFB);
+    EXPECT_EQ(video_get(jones, 1).ch, ' ');
+    EXPECT_EQ(video_get(smith, 1).ch, 0xFB);
+    EXPECT_NE(screen_row(22).find("2 reports marked"), std::string::npos) << screen_text();
+    for (const char* k : {"Space Mark", "P Print", "V Preview"})
+        EXPECT_NE(screen_row(24).find(k), std::string::npos) << screen_row(24);
+    // No report is left behind as a queue when nothing is printed.
+    drive_until_wait({key::Home, ' ', 'P'});
+    EXPECT_NE(screen_row(23).find("DEFAULTS.KOR has not been written"), std::string::npos) << screen_text();
+    for (const auto& e : fs::directory_iterator(root + "/DATA"))
+        EXPECT_NE(e.path().extension(), ".Q") << e.path();
+}
+
+// The preview's stateline starts item A at once on the PostScript printer.
+TEST(PreviewStateline, ReadsAsItemAOnThePreviewPrinter) {
+    const std::string sl = preview_stateline();
+    EXPECT_LE(sl.size(), kStatelineMax);
+    PakError err;
+    StatelineFlags flags;
+    st = PrintState{};
+    printers = PrinterTables{};
+    printers.count = kPreviewPrinter;   // a printer file that sets it up
+    ASSERT_EQ(get_stateline_data(sl.c_str(), flags, err), 0) << err.text();
+    EXPECT_EQ(st.current_printer, kPreviewPrinter);
+    EXPECT_FALSE(st.config_check);   // the job stays on the printer chosen
+    EXPECT_EQ(sl.substr(0, 5), "C~A1~");
+    printers = PrinterTables{};
 }
 
 TEST_F(Selector, RefusedNameLeavesAMessageAndNothingElse) {

@@ -65,9 +65,8 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
-// Whole file or nothing: a temporary file is linked in under the final name,
-// which fails (and keeps the old file) when the name is taken.
-enum class Put { created, kept, failed };
+}  // namespace
+
 Put put_new_file(const std::string& path, const std::string& text, std::string& error) {
     std::string dir = path.substr(0, path.rfind('/'));
     std::string tmp = dir + "/.tarvrun-XXXXXX";
@@ -95,6 +94,8 @@ Put put_new_file(const std::string& path, const std::string& text, std::string& 
     error = "cannot write " + path + ": " + std::strerror(saved);
     return Put::failed;
 }
+
+namespace {
 
 bool exists(const std::string& path) {
     struct stat st{};

@@ -130,12 +130,18 @@ std::string command_for(const uint8_t* data, int record, const char* fallback, c
     return (program.empty() ? std::string(fallback) : program) + " " + name;
 }
 
+constexpr uint8_t kMark = 0xFB;   // CP437 check mark in front of a marked report
+constexpr const char* kHelp =
+    "Enter Open  N New  Space Mark  P Print  V Preview  \x18\x19 PgUp PgDn  Esc/Q Quit";
+
 class Selector {
 public:
-    explicit Selector(const uint8_t* block) : data_(block + plat::lb::kHeadSize), p_{data_} {}
+    Selector(const uint8_t* block, SelectorWork& work)
+        : data_(block + plat::lb::kHeadSize), p_{data_}, work_(work) {}
 
     std::optional<std::string> run(const std::string& message) {
         reports_ = list_reports(data_, data_reports_);
+        marked_.assign(reports_.size(), false);
         width_ = name_width(reports_);
         // The bar starts on the first report of the data directory.
         current_ = data_reports_ ? 1 : 0;
@@ -157,12 +163,19 @@ public:
             case 'N':
                 if (auto name = ask_name()) return open(*name);
                 break;
+            case ' ':
+                if (written(current_)) {
+                    marked_[current_] = !marked_[current_];
+                    move(1);
+                }
+                break;
             case 'p':
             case 'P':
-                if (reports_[current_].exists)
-                    return command_for(data_, plat::lb::kPrintProgram, "PKOR", reports_[current_].name);
-                message_ = reports_[current_].name + " has not been written yet: open it first";
-                plat::console_bell();
+                if (auto command = print()) return command;
+                break;
+            case 'v':
+            case 'V':
+                if (auto command = preview()) return command;
                 break;
             case plat::key::Esc:
             case plat::key::F10:
@@ -184,6 +197,64 @@ private:
     std::string message_;
     size_t data_reports_ = 0, current_ = 0, top_ = 0;
     int width_ = 12;
+    SelectorWork& work_;
+    std::vector<bool> marked_;
+
+    // Only a report that is there can be marked or printed.
+    bool written(size_t at) {
+        if (reports_[at].exists) return true;
+        message_ = reports_[at].name + " has not been written yet: open it first";
+        plat::console_bell();
+        return false;
+    }
+
+    size_t marked_count() const { return size_t(std::count(marked_.begin(), marked_.end(), true)); }
+
+    std::string print_program() const { return command_for(data_, plat::lb::kPrintProgram, "PKOR", ""); }
+
+    // The marked reports in the order shown, else the one under the bar, as
+    // one print queue: the print program walks it unattended.
+    std::optional<std::string> print() {
+        std::vector<std::string> names;
+        const std::string ext = block_text(data_, plat::lb::kReportExt, 4);
+        for (size_t i = 0; i < reports_.size(); ++i) {
+            if (marked_count() ? !marked_[i] : i != current_) continue;
+            if (!written(i)) return std::nullopt;
+            std::string name, why;
+            if (!check_report_name(reports_[i].name, ext, name, why)) {
+                message_ = reports_[i].name + ": " + why;
+                plat::console_bell();
+                return std::nullopt;
+            }
+            names.push_back(name);
+        }
+        std::string error;
+        const std::string queue =
+            write_queue_file(entry_path(data_, plat::lb::DATPATH), names, work_, error);
+        if (queue.empty()) {
+            message_ = error;
+            plat::console_bell();
+            return std::nullopt;
+        }
+        return print_program() + queue;
+    }
+
+    // Item A of the report under the bar on the PostScript printer; the PDF
+    // is made when the selector comes back.
+    std::optional<std::string> preview() {
+        if (!written(current_)) return std::nullopt;
+        std::string name, why, error;
+        if (!check_report_name(reports_[current_].name, block_text(data_, plat::lb::kReportExt, 4), name,
+                               why)) {
+            message_ = reports_[current_].name + ": " + why;
+        } else if (!start_preview(data_, name, work_, error)) {
+            message_ = error;
+        } else {
+            return print_program() + name + " " + preview_stateline();
+        }
+        plat::console_bell();
+        return std::nullopt;
+    }
 
     std::string open(const std::string& name) const {
         return command_for(data_, plat::lb::kFormProgram, "KOR", name);
@@ -212,15 +283,19 @@ private:
             const bool bar = at == current_;
             p_.text(kListTop + i, 1, "", bar ? kBar : kText, plat::kCols - 2);
             p_.text(kListTop + i, 2, report_line(reports_[at], width_), bar ? kBar : kText);
+            if (marked_[at]) plat::video_put(kListTop + i, 1, kMark, p_.attr(bar ? kBar : kText));
         }
+        if (const size_t n = marked_count())
+            p_.text(kPromptRow, 0,
+                    std::to_string(n) + (n == 1 ? " report" : " reports") +
+                        " marked: P prints them in the order shown",
+                    kText);
         if (data_reports_ == 0) {
             int row = kListTop + int(reports_.size()) + 1;
             p_.text(row, 2, "There are no reports yet. Press N to start a new one.", kText);
         }
         if (!message_.empty()) p_.text(kMessageRow, 0, message_, kMessage, plat::kCols);
-        p_.text(kHelpRow, 0,
-                "Enter Open  N/Ins New  P Print  \x18\x19 PgUp PgDn Home End Move  Esc/Q/F10 Quit",
-                kText);
+        p_.text(kHelpRow, 0, kHelp, kText);
         hide_cursor();
     }
 
@@ -263,8 +338,14 @@ private:
 
 }  // namespace
 
+std::optional<std::string> file_selector(const uint8_t* block, const std::string& message,
+                                         SelectorWork& work) {
+    return Selector(block, work).run(message);
+}
+
 std::optional<std::string> file_selector(const uint8_t* block, const std::string& message) {
-    return Selector(block).run(message);
+    SelectorWork work;
+    return file_selector(block, message, work);
 }
 
 void show_notice(const uint8_t* block, const std::vector<std::string>& lines) {

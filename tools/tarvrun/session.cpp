@@ -195,11 +195,19 @@ int run_session(std::string dir, const std::string& first) {
     const char* env_log = std::getenv("TARV_RUN_LOG");
     const std::string run_log = env_log && *env_log ? std::string(env_log) : cfg.run_log;
 
+    // What a print or a preview leaves to finish is done when the chain of
+    // programs it started comes back to the selector.
+    SelectorWork work;
+    work.devices = cfg.devices;
     LoopIo io;
-    io.selector = [block](const std::string& message) { return file_selector(block, message); };
+    io.selector = [block, &work](const std::string& message) {
+        const std::string done = finish_selector_work(work);
+        return file_selector(block, done.empty() ? message : done, work);
+    };
     io.notice = [block](const std::vector<std::string>& lines) { show_notice(block, lines); };
     if (!run_log.empty()) io.log = [run_log](const RunRecord& r) { append_log(run_log, r); };
     run_loop(block, first, io);
+    finish_selector_work(work);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ const std::vector<InstallFile>& install_files();
 const std::vector<const char*>& install_dirs();
 
 std::string ini_text(const InstallContext& ctx);
+
+// Whole file or nothing: a temporary file in the same directory is linked in
+// under the final host path, which fails (kept: the file there stays) when
+// the name is taken.
+enum class Put { created, kept, failed };
+Put put_new_file(const std::string& path, const std::string& text, std::string& error);
 
 struct InstallReport {
     std::vector<std::string> created, kept;   // host paths
@@ -93,11 +100,52 @@ struct LoopIo {
 // starts with the selector. Programs run through plat::run_command_line.
 void run_loop(uint8_t* block, const std::string& first, const LoopIo& io);
 
+// ---- printing from the file selector -------------------------------------------
+
+// The printer slot of the shipped printer file that prints PostScript: the
+// preview prints on it.
+constexpr int kPreviewPrinter = 2;
+
+// The print program's stateline for a preview: item A, one copy, on
+// kPreviewPrinter, the job started at once and the program left after it.
+std::string preview_stateline();
+
+// What the selector started and finishes when it is shown again, after the
+// programs the command led to have run (a print job may hand over to other
+// programs and come back before it ends).
+struct SelectorWork {
+    std::map<std::string, std::string> devices;   // the settings' device map
+    std::vector<std::string> queue_files;          // host paths, removed after
+    struct Preview {
+        std::string report;        // NAME.KOR
+        std::string output;        // the printer's output file as named (DOS or host path)
+        std::string output_host;
+        long long start = 0;       // its size before the job
+    };
+    std::optional<Preview> preview;
+};
+
+// Writes a new print queue file listing `names` (checked report names, in
+// order) in `dos_dir`, whole or not at all, and notes it for removal. Its
+// 8.3 name ending in Q; "" with `error`.
+std::string write_queue_file(const std::string& dos_dir, const std::vector<std::string>& names,
+                             SelectorWork& work, std::string& error);
+// Finds the file the preview's printer writes to and where it ends now.
+// False with a message for the user.
+bool start_preview(const uint8_t* data, const std::string& report, SelectorWork& work,
+                   std::string& error);
+// Removes the queue files and turns a preview's output into NAME.PDF beside
+// it (opened when a desktop is there). The message for the selector, or "".
+std::string finish_selector_work(SelectorWork& work);
+
 // ---- screens --------------------------------------------------------------------
 
 // The file selector on the block's colours: the command to run, or nullopt
 // to leave.
 std::optional<std::string> file_selector(const uint8_t* block, const std::string& message);
+// The same keeping what a print or a preview leaves to finish in `work`.
+std::optional<std::string> file_selector(const uint8_t* block, const std::string& message,
+                                         SelectorWork& work);
 // A framed box with the lines and "Press any key to continue".
 void show_notice(const uint8_t* block, const std::vector<std::string>& lines);
 
