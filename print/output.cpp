@@ -147,7 +147,10 @@ int run_printer_command(int number) {
 int output_start() {
     if (queuing_on()) return 0;
     const char function = st.stateline.empty() ? 0 : char(to_upper_ascii(uint8_t(st.stateline[0])));
-    if (st.resuming && function != 'Q') return 0;
+    // Only a job that goes on after a hand-over has sent its start already:
+    // C, F and Q statelines start their job from the beginning, and a printer
+    // such as a PostScript one prints nothing usable without its start.
+    if (st.resuming && function != 'Q' && function != 'C' && function != 'F') return 0;
     run_printer_command(pc_start);
     return 0;
 }

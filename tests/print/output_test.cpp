@@ -235,6 +235,8 @@ TEST_F(Output, StartAndEndCommands) {
         {false, 0, 'F', {"C<start>", "C<end>"}},
         {true, 'J', 'F', {"C<end>"}},
         {true, 'q', 'F', {"C<start>", "C<end>"}},
+        {true, 'C', 'F', {"C<start>", "C<end>"}},
+        {true, 'f', 'F', {"C<start>", "C<end>"}},
         {false, 0, 'N', {}},
     };
     for (const Case& c : cases) {
