@@ -174,10 +174,14 @@ bool start_preview(const uint8_t* data, const std::string& report, SelectorWork&
     const std::string device = plat::device_name(slot.device);
     if (!device.empty()) {
         auto it = work.devices.find(device);
+        // PRN and LPT1, AUX and COM1 stand for each other when only one is set.
+        static const std::map<std::string, std::string> kAlias = {
+            {"PRN", "LPT1"}, {"LPT1", "PRN"}, {"AUX", "COM1"}, {"COM1", "AUX"}};
+        if (it == work.devices.end() && kAlias.count(device)) it = work.devices.find(kAlias.at(device));
         const std::string mapping = it == work.devices.end() ? "" : it->second;
         if (mapping.rfind("file:", 0) != 0) {
-            error = "The preview needs printer " + std::to_string(kPreviewPrinter) + " (" + slot.name +
-                    ") to write to a file, not to " + device;
+            error = "No preview: printer " + std::to_string(kPreviewPrinter) + " writes to " + device +
+                    ", not to a file";
             return false;
         }
         p.output = mapping.substr(5);
