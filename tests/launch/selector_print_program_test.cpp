@@ -155,15 +155,15 @@ TEST_F(SelectorPrinting, PreviewWithoutThePrinterSaysWhy) {
     EXPECT_NE(s.find("The preview prints on printer 2"), nullptr) << s.last().text();
     // A printer on a device is followed to its file; one that goes nowhere is refused.
     std::string on_device = kPrinterFile;
-    on_device.replace(on_device.find("C:\\OUT\\PREVIEW.PS"), 17, "LPT2");
+    on_device.replace(on_device.find("C:\\OUT\\PREVIEW.PS"), 17, "COM2");
     inst.put("C:\\PAK\\TARV.PCD", on_device);
     const auto refused = session("v q");
     EXPECT_TRUE(refused.runs.empty()) << refused.run_log;
-    EXPECT_NE(refused.find("No preview: printer 2 writes to LPT2, not to a file"), nullptr) << refused.last().text();
-    inst.setting("LPT2", "file:C:\\OUT\\LPT2.PS");
+    EXPECT_NE(refused.find("No preview: printer 2 writes to COM2, not to a file"), nullptr) << refused.last().text();
+    inst.setting("COM2", "file:C:\\OUT\\COM2.PS");
     const auto followed = session("v q");
     ASSERT_EQ(followed.runs.size(), 1u) << followed.run_log;
-    EXPECT_NE(inst.read("C:\\OUT\\LPT2.PS").find("Alpha Savings Bank"), std::string::npos);
+    EXPECT_NE(inst.read("C:\\OUT\\COM2.PS").find("Alpha Savings Bank"), std::string::npos);
 }
 
 // Without Ghostscript the user is told, and where the PostScript is.
