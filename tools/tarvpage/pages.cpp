@@ -161,9 +161,13 @@ namespace {
 // Firm name and type, then its address with the phone (line 130 of both
 // files).
 void firm_heading(Pages& p, const std::vector<std::string>& l) {
+    bool any = false;
     for (int n : {1, 2, 130})
-        if (!at(l, n).empty()) p.centred(at(l, n));
-    p.line();
+        if (!at(l, n).empty()) {
+            p.centred(at(l, n));
+            any = true;
+        }
+    if (any) p.line();
 }
 
 // A field row when the value is there.
