@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -125,21 +124,25 @@ public:
         const double cw = (612.0 - 36) / 102, lh = (792.0 - 36) / 84;
         std::vector<Word> words;
         int page = 0;
-        static const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
         std::istringstream in(html);
         for (std::string line; std::getline(in, line);) {
             if (line.find("<page ") != std::string::npos) ++page;
-            std::smatch m;
-            if (!std::regex_search(line, m, word)) continue;
-            std::string text = m[4];
+            // <word xMin="x" yMin="y" xMax="x" yMax="y">text</word>
+            const auto attribute = [&](const char* name) {
+                const size_t at = line.find(std::string(name) + "=\"");
+                return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + std::strlen(name) + 2);
+            };
+            const size_t open = line.find("<word "), start = line.find('>', open), end = line.find("</word>");
+            if (open == std::string::npos || start == std::string::npos || end == std::string::npos) continue;
+            std::string text = line.substr(start + 1, end - start - 1);
             for (const auto& [ent, ch] : {std::pair<const char*, const char*>{"&amp;", "&"}, {"&lt;", "<"},
                                           {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}})
                 for (size_t at; (at = text.find(ent)) != std::string::npos;)
                     text.replace(at, std::strlen(ent), ch);
-            const int col = int(std::lround((std::stod(m[1]) - 18) / cw)) + 1;
+            const int col = int(std::lround((attribute("xMin") - 18) / cw)) + 1;
             // The middle of the word's box: its top and bottom follow the
             // font's, which pdftotext takes from the glyphs it holds.
-            const int ln = int(((std::stod(m[2]) + std::stod(m[3])) / 2 - 18) / lh) + 1;
+            const int ln = int(((attribute("yMin") + attribute("yMax")) / 2 - 18) / lh) + 1;
             words.emplace_back(page, ln, col, text);
         }
         // In the order of the page's lines, whatever order pdftotext reads.
