@@ -287,8 +287,8 @@ private:
         }
         if (const size_t n = marked_count())
             p_.text(kPromptRow, 0,
-                    std::to_string(n) + (n == 1 ? " report" : " reports") +
-                        " marked: P prints them in the order shown",
+                    n == 1 ? std::string("1 report marked: P prints it")
+                           : std::to_string(n) + " reports marked: P prints them in the order shown",
                     kText);
         if (data_reports_ == 0) {
             int row = kListTop + int(reports_.size()) + 1;
