@@ -8,71 +8,8 @@ INST="$WORK/inst"
 # A second report, listed before DEMO, with a lender of its own.
 printf 'A-1-1 = Brookline Credit Union\n' >"$WORK/brook.txt"
 "$BIN/mkreport" "$WORK/brook.txt" "$INST/DATA/BROOK.KOR" "$INST/KOR.FRM" >/dev/null
-# Printer 1 the text printer on PRN, printer 2 a PostScript printer writing
-# to a file; its start command copies a prolog that shows the lines after it.
-cat >"$INST/PAK/TARV.PCD" <<'EOF'
-V 110787
-N 1 0 0 0
-N 2 0 0 0
-N 0 0 0 0
-N 0 0 0 0
-N 0 0 0 0
-*
-T F
-T 1
-T N
-T N
-T N
-*
-T Plain text printer
-T PRN
-C 0
-C 12
-C 0
-C 0
-C 0
-C 13 10
-C 12
-C 0
-C 0
-C 0
-C 0
-N 0 0 0 0
-*
-T PostScript printer
-T C:\OUT\PREVIEW.PS
-B C:\TEXT\PROLOG.PS
-C 0
-C 0
-C 0
-C 0
-C 13 10
-C 12
-C 0
-C 0
-C 0
-C 0
-N 0 0 3 0
-*
-*
-T Plain
-*
-T Plain
-*
-T Single sheets
-*
-T Plain paper
-*
-EOF
-cat >"$INST/TEXT/PROLOG.PS" <<'EOF'
-%!PS
-/Courier findfont 9 scalefont setfont
-/y 760 def /buf 4096 string def
-{ currentfile buf readline not { pop exit } if
-  72 y moveto show /y y 11 sub def
-  y 40 lt { showpage /y 760 def } if } loop
-showpage
-EOF
+# The shipped printers: 1 the text printer (C:\OUT\PRN.TXT), 2 the PostScript
+# printer (C:\OUT\LPT2.PS), and the shipped script of item A.
 
 start "'$BIN/tarvrun' -C '$INST'"
 wait_for "KORVALE File Selector"
