@@ -40,13 +40,18 @@ bool is_temporary_of(std::string_view entry, std::string_view prefix) {
 // Removes the temporaries of `name` in `dir` that no live save holds.
 void remove_stale_temporaries(const std::string& dir, const std::string& name) {
     const std::string prefix = "." + name + ".";
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
     const std::string base = dir == "/" ? std::string() : dir;
-    std::vector<std::string> stale;
-    while (dirent* e = ::readdir(d))
-        if (is_temporary_of(e->d_name, prefix)) stale.emplace_back(e->d_name);
-    ::closedir(d);
+    std::vector<std::string> stale, listed;
+    if (dircache_with_prefix(dir, prefix, listed)) {
+        for (const std::string& entry : listed)
+            if (is_temporary_of(entry, prefix)) stale.push_back(entry);
+    } else {
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) return;
+        while (dirent* e = ::readdir(d))
+            if (is_temporary_of(e->d_name, prefix)) stale.emplace_back(e->d_name);
+        ::closedir(d);
+    }
     for (const std::string& entry : stale) {
         const std::string path = base + "/" + entry;
         const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

@@ -46,6 +46,12 @@ std::string dos_text(const DosPath& p, size_t ncomps);
 // Finds `name` (upper-case) in a host directory ignoring case; an exact
 // upper-case entry wins, otherwise the smallest matching host name.
 bool find_entry(const std::string& host_dir, const std::string& name, std::string& found);
+// The same from a listing kept up to date (dosfs_dircache.cpp); `known` is
+// false when the directory has none and must be read.
+bool dircache_find(const std::string& dir, const std::string& upper, std::string& found, bool& known);
+// The host names in `dir` that begin with `prefix`; false when the
+// directory must be read.
+bool dircache_with_prefix(const std::string& dir, const std::string& prefix, std::vector<std::string>& out);
 // Host path of a parsed path. The directories on the way must exist; the
 // last component is the existing entry or, when missing, its upper-case name.
 bool host_of(const DosPath& p, std::string& host, bool* exists = nullptr);

@@ -123,6 +123,9 @@ bool find_entry(const std::string& host_dir, const std::string& name, std::strin
         found = name;
         return true;
     }
+    bool known = false;
+    const bool listed = dircache_find(host_dir, name, found, known);
+    if (known) return listed;
     DIR* dir = ::opendir(host_dir.c_str());
     if (!dir) return false;
     bool any = false;

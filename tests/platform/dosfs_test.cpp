@@ -262,6 +262,49 @@ TEST_F(DosFs, NamesResolveWithoutRegardToCase) {
     EXPECT_EQ(dos_last_error(), dos_path_not_found);
 }
 
+// Directory listings are kept between lookups; changes made behind the
+// program's back (host calls here, as another process would) must show at
+// the next lookup.
+TEST_F(DosFs, LookupsSeeChangesMadeBetweenThem) {
+    put("Data/OTHER.KOR", "");
+    const auto found = [](const char* dos) {
+        std::string h;
+        EXPECT_TRUE(dos_to_host(dos, h)) << dos;
+        return h.substr(h.rfind('/') + 1) + (dos_exists(dos) ? "" : " (missing)");
+    };
+    EXPECT_EQ(found("C:\\DATA\\JONES.KOR"), "JONES.KOR (missing)");
+    put("Data/jones.kor", "a");
+    EXPECT_EQ(found("C:\\DATA\\JONES.KOR"), "jones.kor");
+    fs::rename(host("Data/jones.kor"), host("Data/Jones.Kor"));
+    EXPECT_EQ(found("C:\\DATA\\JONES.KOR"), "Jones.Kor");
+    fs::remove(host("Data/Jones.Kor"));
+    EXPECT_EQ(found("C:\\DATA\\JONES.KOR"), "JONES.KOR (missing)");
+    // Of two case twins the smaller host name, and the other once it goes.
+    put("Data/brown.KOR", "");
+    put("Data/Brown.kor", "");
+    EXPECT_EQ(found("C:\\DATA\\BROWN.KOR"), "Brown.kor");
+    fs::remove(host("Data/Brown.kor"));
+    EXPECT_EQ(found("C:\\DATA\\BROWN.KOR"), "brown.KOR");
+    // The directory replaced under the same name, and its parent renamed.
+    fs::rename(host("Data"), host("Old"));
+    put("Data/smith.kor", "");
+    EXPECT_EQ(found("C:\\DATA\\SMITH.KOR"), "smith.kor");
+    EXPECT_EQ(found("C:\\OLD\\BROWN.KOR"), "brown.KOR");
+    put("Top/Sub/a.kor", "");
+    EXPECT_EQ(found("C:\\TOP\\SUB\\B.KOR"), "B.KOR (missing)");
+    fs::rename(host("Top"), host("Top2"));
+    put("Top/Sub/b.kor", "");
+    EXPECT_EQ(found("C:\\TOP\\SUB\\B.KOR"), "b.kor");
+    EXPECT_EQ(found("C:\\TOP\\SUB\\A.KOR"), "A.KOR (missing)");
+    // A temporary left behind after the directory was listed still goes
+    // with the next save of its file.
+    ASSERT_TRUE(dos_write_file_atomic("C:\\DATA\\JONES.KOR", "1", 1));
+    put("Data/.JONES.KOR.a1B2c3", "partial");
+    ASSERT_TRUE(dos_write_file_atomic("C:\\DATA\\JONES.KOR", "2", 1));
+    EXPECT_FALSE(fs::exists(host("Data/.JONES.KOR.a1B2c3")));
+    EXPECT_EQ(get("Data/JONES.KOR"), "2");
+}
+
 TEST_F(DosFs, HandlesReadWriteSeekAndRefuse) {
     put("A.TXT", "0123456789");
     int h = dos_open("A.TXT", dos_open_readwrite);

@@ -1,0 +1,185 @@
+// Listings of host directories kept up to date by inotify, so that looking
+// up a name that is not there (a case-insensitive search) or the save
+// temporaries of a name costs no directory read. A print queue of
+// thousands of reports in one directory would otherwise read the whole
+// directory several times for every report.
+//
+// A listing is trusted only on local file systems, where inotify sees the
+// changes of every process, and only while its watch is intact and the
+// path still names the same directory; anything else reads the directory.
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "platform/dosfs_internal.h"
+
+namespace plat::dosfs_detail {
+
+namespace {
+
+constexpr size_t kMaxListings = 32;
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                IN_MOVE_SELF | IN_UNMOUNT | IN_ONLYDIR;
+
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int wd = -1;
+    std::set<std::string> names;                       // host names
+    std::map<std::string, std::set<std::string>> by_upper;
+    void add(const std::string& n) {
+        if (names.insert(n).second) by_upper[ascii_upper(n)].insert(n);
+    }
+    void remove(const std::string& n) {
+        if (!names.erase(n)) return;
+        const auto it = by_upper.find(ascii_upper(n));
+        if (it == by_upper.end()) return;
+        it->second.erase(n);
+        if (it->second.empty()) by_upper.erase(it);
+    }
+};
+
+struct DirCache {
+    int fd = -1;
+    bool failed = false;
+    std::map<std::string, Listing> by_dir;
+    std::map<int, std::string> dir_of_wd;
+
+    ~DirCache() {
+        if (fd >= 0) ::close(fd);
+    }
+    void drop(std::map<std::string, Listing>::iterator it) {
+        if (it->second.wd >= 0) {
+            ::inotify_rm_watch(fd, it->second.wd);
+            dir_of_wd.erase(it->second.wd);
+        }
+        by_dir.erase(it);
+    }
+    void drop_all() {
+        while (!by_dir.empty()) drop(by_dir.begin());
+    }
+    // Applies every change queued since the last call.
+    void drain() {
+        alignas(inotify_event) char buf[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) return;   // EAGAIN: nothing more
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                p += sizeof(inotify_event) + e->len;
+                if (e->mask & IN_Q_OVERFLOW) {
+                    drop_all();
+                    continue;
+                }
+                const auto w = dir_of_wd.find(e->wd);
+                if (w == dir_of_wd.end()) continue;
+                const auto it = by_dir.find(w->second);
+                if (it == by_dir.end()) continue;
+                if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+                    drop(it);
+                    continue;
+                }
+                const std::string name = e->len ? std::string(e->name) : std::string();
+                if (name.empty()) continue;
+                if (e->mask & (IN_CREATE | IN_MOVED_TO)) it->second.add(name);
+                if (e->mask & (IN_DELETE | IN_MOVED_FROM)) it->second.remove(name);
+            }
+        }
+    }
+};
+
+DirCache& cache() {
+    static DirCache c;
+    return c;
+}
+
+bool local_file_system(const std::string& dir) {
+    struct statfs fs{};
+    if (::statfs(dir.c_str(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:       // ext2, ext3, ext4
+    case 0x01021994UL:   // tmpfs
+    case 0x58465342UL:   // xfs
+    case 0x9123683EUL:   // btrfs
+        return true;
+    default: return false;
+    }
+}
+
+// The listing of `dir`, read and watched when not yet known; nullptr when
+// it cannot be kept (then the caller reads the directory itself).
+Listing* listing(const std::string& dir) {
+    DirCache& c = cache();
+    if (c.failed) return nullptr;
+    if (c.fd < 0) {
+        c.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (c.fd < 0) {
+            c.failed = true;
+            return nullptr;
+        }
+    }
+    c.drain();
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    auto it = c.by_dir.find(dir);
+    if (it != c.by_dir.end()) {
+        if (it->second.dev == st.st_dev && it->second.ino == st.st_ino) return &it->second;
+        c.drop(it);   // the path names another directory now
+    }
+    if (!local_file_system(dir)) return nullptr;
+    if (c.by_dir.size() >= kMaxListings) c.drop_all();
+    // Watch first, then read: a change made while reading is applied again
+    // by the next drain, which adding or removing twice does not disturb.
+    const int wd = ::inotify_add_watch(c.fd, dir.c_str(), kWatchMask);
+    if (wd < 0) return nullptr;
+    if (c.dir_of_wd.count(wd)) {
+        // Another path of the same directory is watched already.
+        c.drop(c.by_dir.find(c.dir_of_wd[wd]));
+        return nullptr;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+        ::inotify_rm_watch(c.fd, wd);
+        return nullptr;
+    }
+    Listing l;
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.wd = wd;
+    while (dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n != "." && n != "..") l.add(std::string(n));
+    }
+    ::closedir(d);
+    c.dir_of_wd[wd] = dir;
+    return &c.by_dir.emplace(dir, std::move(l)).first->second;
+}
+
+}  // namespace
+
+bool dircache_find(const std::string& dir, const std::string& upper, std::string& found, bool& known) {
+    Listing* l = listing(dir);
+    known = l != nullptr;
+    if (!l) return false;
+    const auto it = l->by_upper.find(upper);
+    if (it == l->by_upper.end()) return false;
+    found = *it->second.begin();
+    return true;
+}
+
+bool dircache_with_prefix(const std::string& dir, const std::string& prefix, std::vector<std::string>& out) {
+    Listing* l = listing(dir);
+    if (!l) return false;
+    for (auto it = l->names.lower_bound(prefix); it != l->names.end() && it->compare(0, prefix.size(), prefix) == 0;
+         ++it)
+        out.push_back(*it);
+    return true;
+}
+
+}  // namespace plat::dosfs_detail
