@@ -47,6 +47,7 @@ struct Listing {
 
 struct DirCache {
     int fd = -1;
+    pid_t owner = 0;   // a forked child must not read its parent's events
     bool failed = false;
     std::map<std::string, Listing> by_dir;
     std::map<int, std::string> dir_of_wd;
@@ -117,12 +118,20 @@ bool local_file_system(const std::string& dir) {
 Listing* listing(const std::string& dir) {
     DirCache& c = cache();
     if (c.failed) return nullptr;
+    if (c.fd >= 0 && c.owner != ::getpid()) {
+        // The watches belong to the parent's instance: leave them alone.
+        ::close(c.fd);
+        c.fd = -1;
+        c.by_dir.clear();
+        c.dir_of_wd.clear();
+    }
     if (c.fd < 0) {
         c.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (c.fd < 0) {
             c.failed = true;
             return nullptr;
         }
+        c.owner = ::getpid();
     }
     c.drain();
     struct stat st{};

@@ -303,6 +303,19 @@ TEST_F(DosFs, LookupsSeeChangesMadeBetweenThem) {
     ASSERT_TRUE(dos_write_file_atomic("C:\\DATA\\JONES.KOR", "2", 1));
     EXPECT_FALSE(fs::exists(host("Data/.JONES.KOR.a1B2c3")));
     EXPECT_EQ(get("Data/JONES.KOR"), "2");
+    // A forked child that looks names up takes no change from its parent.
+    EXPECT_EQ(found("C:\\DATA\\GREEN.KOR"), "GREEN.KOR (missing)");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ofstream(host("Data/green.kor")) << "";
+        std::string h;
+        ::_exit(dos_to_host("C:\\DATA\\GREEN.KOR", h) && h == host("Data/green.kor") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(found("C:\\DATA\\GREEN.KOR"), "green.kor");
 }
 
 TEST_F(DosFs, HandlesReadWriteSeekAndRefuse) {
