@@ -1,10 +1,10 @@
 // One print program run over a print queue of N copies of the demo report,
-// through the launcher, headless: each report prints item A to the file
-// printer PRN, its print data file copied through the output channel and a
-// form feed (the values the report's pages print, one a line). The whole
-// run is timed, so the rate covers start-up, the queue walk with its marks,
-// and for each report its load, print data file, set-up and job. The cost
-// per report should not grow with N.
+// through the launcher, headless: each report prints item A of the
+// installation, the demo report's page composed from its values and a form
+// feed, to the file printer PRN. The whole run is timed, so the rate covers
+// start-up, the queue walk with its marks, and for each report its load,
+// print data file, set-up and job. The cost per report should not grow
+// with N.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -87,8 +87,6 @@ struct QueueInstallation {
             queue += '\n';
         }
         std::ofstream(inst + "/DATA/LIST.Q", std::ios::binary) << queue;
-        std::ofstream(inst + "/PAK/KOR-A.PAK", std::ios::binary)
-            << "V 110787\nT Whole report\nT Print data\nN 1 1 0 0 0\nB &DATPATH&&FILE&.KOS\nC 12\n*\n";
     }
     ~QueueInstallation() {
         std::error_code ec;
