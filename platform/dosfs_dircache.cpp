@@ -166,6 +166,13 @@ Listing* listing(const std::string& dir) {
         if (n != "." && n != "..") l.add(std::string(n));
     }
     ::closedir(d);
+    // Replaced while it was being watched and read: what was read is not
+    // known to be what is watched.
+    struct stat again{};
+    if (::stat(dir.c_str(), &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) {
+        ::inotify_rm_watch(c.fd, wd);
+        return nullptr;
+    }
     c.dir_of_wd[wd] = dir;
     return &c.by_dir.emplace(dir, std::move(l)).first->second;
 }
