@@ -26,7 +26,10 @@ protected:
         ini.insert(at + head.size(), "GOOD = /bin/true\nBAD = /bin/false\n");
         inst.put("TARVRUN.INI", ini);
     }
+    // The test's script as item A, and no extra script: a queue prints
+    // item C when there is one.
     void pak(const std::string& commands) {
+        std::filesystem::remove(inst.host("C:\\PAK\\KOR-X.PAK"));
         inst.put("C:\\PAK\\KOR-A.PAK",
                  "V 110787\nT Test job\nT Page 1\nN 1 1 0 0 0\n" + commands + "*\n");
     }

@@ -22,8 +22,10 @@ class PkorProgram : public test_support::ProgramTest {
 protected:
     // Item A's script notes the report it prints in C:\PRINTED.TXT without a
     // word on the screen, so that a job from the queue leaves the menus by
-    // itself.
+    // itself; without the extra script there is no item C, so the queue
+    // prints item A.
     void quiet_pak() {
+        std::filesystem::remove(inst.host("C:\\PAK\\KOR-X.PAK"));
         inst.put("C:\\PAK\\KOR-A.PAK", "V 110787\nT Whole report\nT Page\nN 1 1 0 0 0\nE C:\\PRINTED.TXT &FILE&\n*\n");
         std::filesystem::remove(inst.host("C:\\PRINTED.TXT"));
     }
@@ -85,7 +87,7 @@ TEST_F(PkorProgram, AltPFromTheFormAndBackWithF3) {
     const Screen* menu = s.find("MAIN PRINT-MENU [KOR Form]");
     ASSERT_NE(menu, nullptr) << s.run_log;
     EXPECT_EQ(menu->row(1).substr(70, 5), "JONES");
-    EXPECT_EQ(menu->row(4).substr(0, 26), "#  Print: A Whole report  ");
+    EXPECT_EQ(menu->row(4).substr(0, 26), "#  Print: A Whole report: ");
     EXPECT_EQ(menu->row(5).substr(10, 36), "B Single page menu for above item A.");
     ASSERT_GE(s.runs.size(), 3u);
     EXPECT_EQ(s.runs[1].command, "C:\\BIN\\PKOR JONES.KOR");
