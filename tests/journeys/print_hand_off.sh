@@ -1,6 +1,6 @@
 # kor on the command line of tarvrun, under TERM=tmux-256color; Alt-P hands
 # over to pkor, Enter prints item A of the shipped scripts (the form's page,
-# then the pages tarvpage composes, each run through the launcher) to the
+# then the pages tarvpage composes) to the
 # file printer behind PRN, and F3 (and yes to the stop question) brings kor
 # back on the same report.
 INNER_TERM=tmux-256color

@@ -62,6 +62,9 @@ protected:
         ProgramTest::SetUp();
         inst.put("C:\\PAK\\TARV.PCD", kPrinterFile);
         inst.put("C:\\PAK\\KOR-A.PAK", kItemA);
+        // A queue prints item C when there is one: without the extra script
+        // it prints this item A.
+        fs::remove(inst.host("C:\\PAK\\KOR-X.PAK"));
         inst.put("C:\\TEXT\\PROLOG.PS", kProlog);
         report("ALPHA.KOR", "Alpha Savings Bank");
         report("BETA.KOR", "Beta Trust Company");

@@ -37,7 +37,7 @@ protected:
     // children.
     void defaults(bool queue, bool spawn) {
         std::string pcd = inst.read("C:\\PAK\\TARV.PCD");
-        const std::string shipped = "T F\nT 1\nT N\nT N\nT N\n";
+        const std::string shipped = "T F\nT 1\nT N\nT N\nT S\n";
         const size_t at = pcd.find(shipped);
         ASSERT_NE(at, std::string::npos);
         pcd.replace(at, shipped.size(), std::string("T F\nT 1\nT ") + (queue ? "Q" : "N") + "\nT N\nT " +

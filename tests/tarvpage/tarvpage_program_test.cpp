@@ -16,12 +16,8 @@ TEST(TarvpageProgram, InstalledAndRunFromAPrintScript) {
     EXPECT_NE(inst.read("C:\\TARVRUN.INI").find("\nTARVPAGE = "), std::string::npos);
     EXPECT_NE(inst.read("C:\\TEXT\\LETTER.TXT").find("{SALUTATION}"), std::string::npos);
 
-    // Programs run as children of the print program (spawn S).
-    std::string pcd = inst.read("C:\\PAK\\TARV.PCD");
-    const size_t defaults = pcd.find("T N\nT N\nT N\n*");
-    ASSERT_NE(defaults, std::string::npos);
-    pcd.replace(defaults, 12, "T N\nT N\nT S\n");
-    inst.put("C:\\PAK\\TARV.PCD", pcd);
+    // Programs run as children of the print program (spawn S, as shipped).
+    EXPECT_NE(inst.read("C:\\PAK\\TARV.PCD").find("T N\nT N\nT S\n*"), std::string::npos);
     // Menu item C: the invoice and the letter, each composed and copied.
     inst.put("C:\\PAK\\KOR-C.PAK",
              "V 110787\n"
