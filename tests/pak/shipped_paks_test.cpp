@@ -140,6 +140,28 @@ TEST_F(ShippedPaks, EachLoadsAndFitsTheMenus) {
     }
 }
 
+// Item A in the ALT page order prints the report as it is sent, as the
+// extra script does; no page is left out of it.
+TEST_F(ShippedPaks, ItemAInAltOrderIsTheReportAsSent) {
+    const auto titles = [](const char* path, char order) {
+        st.order_f = order;
+        PakError e;
+        EXPECT_EQ(loadpak(path, e), 0) << e.text();
+        std::vector<std::string> out;
+        for (int b = 0; b < kPakBlockRecords && !pak.blocks[size_t(b)].title.empty(); ++b)
+            out.push_back(pak.blocks[size_t(b)].title);
+        return out;
+    };
+    const std::vector<std::string> sent = titles("C:\\PAK\\KOR-X.PAK", 'N');
+    ASSERT_EQ(sent.size(), 8u);
+    EXPECT_EQ(titles("C:\\PAK\\KOR-A.PAK", 'A'), sent);
+    std::vector<std::string> form_order = titles("C:\\PAK\\KOR-A.PAK", 'N');
+    std::sort(form_order.begin(), form_order.end());
+    std::vector<std::string> sorted = sent;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(form_order, sorted);
+}
+
 TEST_F(ShippedPaks, EveryCommandExpandsWithinItsLimits) {
     // The demonstration report, the defaults report (its own directory) and
     // the longest names an 8.3 report can have.
