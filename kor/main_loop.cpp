@@ -272,7 +272,7 @@ void kor_main(int argc, char** argv) {
     set_fatal_underline_cursor(true);
     set_report_saver(kor_save_report);
     set_report_path_builder(build_report_path);
-    set_addenda_saver(save_addenda);
+    set_addenda_saver([] { save_addenda(); });
     alloc_field_values();
     alloc_addendum_pool();
 
@@ -300,6 +300,7 @@ void kor_main(int argc, char** argv) {
         fatal_exit(1, msg.substr(0, 80).c_str());
     }
     set_report_name(name.c_str());
+    set_addenda_report(name.c_str());
     load_form_file();
     build_report_path();
     rpt.current_field = -1;
