@@ -118,6 +118,26 @@ void put_record(std::vector<uint8_t>& out, const addendum_line& l) {
     out.push_back(l.extra);
 }
 
+// NAME.KOA -> NAME.KA$ beside it: where a damaged file's bytes go before a
+// save replaces them.
+std::string aside_path(const std::string& file) {
+    const size_t dot = file.rfind('.');
+    if (dot == std::string::npos || file.find('\\', dot) != std::string::npos) return file + ".KA$";
+    return file.substr(0, dot) + ".KA$";
+}
+
+bool keep_aside(const std::string& file) {
+    FILE* f = plat::dos_fopen(file, "rb");
+    if (!f) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok && plat::dos_write_file_atomic(aside_path(file), bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 void alloc_addendum_pool() {
@@ -289,6 +309,8 @@ int load_addenda(bool refill, int section, const char* path) {
     }
     std::fclose(f);
     give_empty_heads();
+    // What could not be read would be lost with the next save.
+    if (startup && result == addenda_damaged) add.kept_aside = keep_aside(file);
     return result;
 }
 

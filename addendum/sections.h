@@ -43,6 +43,7 @@ struct addendum_state {
     bool pool_ready = false;       // allocated and loaded for a report
     char report_name[16] = {};     // the report whose addendum file this is
     int damaged_section = -1;      // first section the last load found broken, -1 none
+    bool kept_aside = false;       // the damaged file's bytes were copied to NAME.KA$
 };
 // The one addendum state; `add = addendum_state{};` starts it afresh.
 extern addendum_state add;

@@ -202,6 +202,14 @@ TEST_F(AddendaTest, DamagedFilesEndTheirSectionAndLeaveTheRestFresh) {
         for (int s = 1; s < kSectionCount; ++s)
             EXPECT_EQ(lines_of(s), (std::vector<std::pair<std::string, int>>{{"", 0}})) << c.what << s;
         EXPECT_EQ(add.damaged_section, c.result == addenda_damaged ? 1 : -1) << c.what;
+        // A damaged file's bytes are kept before a save can replace them.
+        if (c.result == addenda_damaged) {
+            EXPECT_TRUE(add.kept_aside);
+            EXPECT_EQ(get("KOR/ADD/JONES.KA$"), c.bytes) << c.what;
+            fs::remove(host("KOR/ADD/JONES.KA$"));
+        } else {
+            EXPECT_FALSE(exists("KOR/ADD/JONES.KA$")) << c.what;
+        }
     }
 }
 
