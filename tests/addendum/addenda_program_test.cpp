@@ -1,0 +1,50 @@
+// The form program keeps a report's addendum file: the sections it holds are
+// saved again when the report is saved, and a report whose sections hold only
+// the DEFAULTS text leaves none behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/program.h"
+#include "tools/tarvpage/tarvpage.h"
+
+namespace {
+
+class AddendaProgram : public test_support::ProgramTest {};
+
+// One section of one line (links -1/-1 would read as empty, so next = -1,
+// prev = 0), the others empty records.
+std::string koa_with(int section, const std::string& text) {
+    std::string out(1, '\2');
+    for (int s = 0; s < 7; ++s) {
+        if (s != section) {
+            out += std::string("\x07\xff\xff\xff\xff\0\0\0", 8);
+            continue;
+        }
+        out += char(text.size() + 7);
+        out += std::string("\x00\x00\xff\xff", 4);
+        out += text;
+        out += std::string("\0\x01\0", 3);
+    }
+    return out;
+}
+
+TEST_F(AddendaProgram, SavingTheReportKeepsItsAddendumAndDefaultsAloneLeaveNone) {
+    inst.put("C:\\DEFAULT\\DEFAULTS.KOA", koa_with(1, "PRESENT IMPROVEMENTS"));
+    inst.put("C:\\DATA\\JONES.KOA", koa_with(3, "Comparable 2 is closer."));
+    auto s = inst.session("kor JONES.KOR", "F3 Y q");
+    ASSERT_TRUE(inst.exists("C:\\DATA\\JONES.KOA")) << s.out << s.err;
+    // Written again from the pool, where the first line's prev is -1.
+    std::string want = koa_with(3, "Comparable 2 is closer.");
+    want[1 + 3 * 8 + 1] = want[1 + 3 * 8 + 2] = '\xff';
+    EXPECT_EQ(inst.read("C:\\DATA\\JONES.KOA"), want);
+    std::string pages, error;
+    ASSERT_TRUE(tarvpage::addenda_pages(inst.read("C:\\DATA\\JONES.KOA"), "", pages, error)) << error;
+    EXPECT_EQ(pages, " BETTER COMPARABLES COMMENTS\r\n\r\n Comparable 2 is closer.\r\n");
+
+    inst.put("C:\\DATA\\JONES.KOA", koa_with(-1, ""));
+    s = inst.session("kor JONES.KOR", "F3 Y q");
+    EXPECT_FALSE(inst.exists("C:\\DATA\\JONES.KOA")) << s.out << s.err;
+}
+
+}  // namespace
