@@ -316,7 +316,14 @@ void kor_main(int argc, char** argv) {
     } else if (!rpt.resume_flag) {
         kor.menu_first = true;
     }
-    load_addenda();
+    if (load_addenda() == addenda_damaged) {
+        char koa[24];
+        addendum_file_name(add.report_name, koa, sizeof koa);
+        std::string aside = koa;
+        aside.replace(aside.size() - 2, 2, "A$");
+        warn_and_wait(std::string("Damaged addendum ") + koa + ": the lines read are kept" +
+                      (add.kept_aside ? "; copied to " + aside : "; not copied aside"));
+    }
     if (in_abcde(kor.start_key)) {
         rpt.resume_letter = -1;
         rpt.resume_page = 0;

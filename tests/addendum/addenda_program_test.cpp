@@ -47,4 +47,15 @@ TEST_F(AddendaProgram, SavingTheReportKeepsItsAddendumAndDefaultsAloneLeaveNone)
     EXPECT_FALSE(inst.exists("C:\\DATA\\JONES.KOA")) << s.out << s.err;
 }
 
+TEST_F(AddendaProgram, ADamagedAddendumIsToldAndKeptAside) {
+    std::string bytes = koa_with(3, "Comparable 2 is closer.");
+    bytes.resize(bytes.size() - 3 * 8 - 4);   // cut inside section 3's record
+    inst.put("C:\\DATA\\JONES.KOA", bytes);
+    const auto s = inst.session("kor JONES.KOR", "Enter F3 Y q");
+    const std::string want = "Damaged addendum JONES.KOA: the lines read are kept; copied to JONES.KA$";
+    const test_support::Screen* notice = s.find(want);
+    ASSERT_NE(notice, nullptr) << s.out << s.err;
+    EXPECT_EQ(inst.read("C:\\DATA\\JONES.KA$"), bytes);
+}
+
 }  // namespace
