@@ -1,5 +1,7 @@
 #include "library/store.h"
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +11,7 @@
 #include "screen/util.h"
 #include "screen/window.h"
 
-doc_store_state doc_store = {show_message_wait};
+doc_store_state doc_store = {show_message_wait, false};
 
 namespace {
 
@@ -87,6 +89,51 @@ std::string entry_bytes(const doc_entry& entry) {
     return out;
 }
 
+// The write lock is byte 1 of the lock file whose byte 0 is the in-use
+// claim, so a program that holds its own claim can still save.
+constexpr long kWriteLockByte = 1;
+constexpr int kLockWaitMs = 2000;
+constexpr int kLockPollMs = 10;
+
+std::string lock_name(const std::string& full) {
+    const size_t slash = full.rfind('\\');
+    const size_t dot = full.find('.', slash == std::string::npos ? 0 : slash + 1);
+    std::string name = full;
+    if (dot == std::string::npos) return name + ".#";
+    const char mark = full.back() == '#' ? '@' : '#';
+    if (full.size() - dot - 1 >= 3)
+        name.back() = mark;
+    else
+        name += mark;
+    return name;
+}
+
+// The handle holding the write lock; -1 when the lock file cannot be had
+// (the write goes on without it, as on a drive without locks), -2 when
+// another program kept the lock past the wait.
+int take_write_lock(const char* path) {
+    std::string full;
+    if (!plat::dos_full_path(path, full)) return -1;
+    const std::string name = lock_name(full);
+    int h = plat::dos_open(name, plat::dos_open_readwrite | plat::share_deny_none);
+    if (h < 0 && plat::dos_last_error() == plat::dos_file_not_found) h = plat::dos_create(name);
+    if (h < 0) return -1;
+    for (int waited = 0;; waited += kLockPollMs) {
+        if (plat::dos_lock(h, kWriteLockByte, 1)) return h;
+        if (plat::dos_last_error() != plat::dos_lock_violation || waited >= kLockWaitMs) break;
+        const timespec pause = {0, kLockPollMs * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    plat::dos_close(h);
+    return -2;
+}
+
+void drop_write_lock(int h) {
+    if (h < 0) return;
+    plat::dos_unlock(h, kWriteLockByte, 1);
+    plat::dos_close(h);
+}
+
 }  // namespace
 
 void move_data(std::string& data, size_t from, long diff) {
@@ -130,7 +177,9 @@ int count_docs(const char* path) {
     return int(f.ends.size());
 }
 
-int write_doc(const char* path, const doc_entry& entry, int number) {
+namespace {
+
+int write_locked(const char* path, const doc_entry& entry, int number) {
     lib_file f;
     int error = 0;
     const lib_status st = load(path, f, error);
@@ -189,4 +238,18 @@ int write_doc(const char* path, const doc_entry& entry, int number) {
             plat::dos_set_attr(path, plat::attr_hidden);
     }
     return int(index);
+}
+
+}  // namespace
+
+int write_doc(const char* path, const doc_entry& entry, int number) {
+    doc_store.in_use = false;
+    const int lock = take_write_lock(path);
+    if (lock == -2) {
+        doc_store.in_use = true;
+        return -1;
+    }
+    const int r = write_locked(path, entry, number);
+    drop_write_lock(lock);
+    return r;
 }

@@ -18,8 +18,11 @@ using doc_entry = std::vector<std::string>;
 
 // What the store says to the user goes through `show` (a row-24 message
 // waiting for a key unless replaced).
+// `in_use` tells the last write_doc refused because another program kept the
+// library's write lock for longer than a save waits.
 struct doc_store_state {
     void (*show)(const char* text);
+    bool in_use;
 };
 extern doc_store_state doc_store;
 
@@ -29,7 +32,9 @@ std::optional<doc_entry> read_doc(const char* path, int number);
 // Replaces entry `number` (1 to the count) or appends (any other number).
 // The index of the entry written (from 0); -1 refused, the file unchanged;
 // -2 when a new library cannot be created. The new file replaces the old
-// one whole, so a failed or interrupted write leaves the old library.
+// one whole, so a failed or interrupted write leaves the old library; a lock
+// beside the library (JONES.KOD: JONES.KO#) keeps two programs from changing
+// it at once.
 int write_doc(const char* path, const doc_entry& entry, int number);
 // The entries a reader can get, 0 for a missing or foreign file.
 int count_docs(const char* path);

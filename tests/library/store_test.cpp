@@ -3,10 +3,15 @@
 // its data nor made worse.
 #include "library/store.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,7 @@ const std::string kDamaged = "Error...Document library is damaged.";
 class StoreTest : public test_support::TempDrive {
 protected:
     std::string host;
+    std::vector<int> kid_pipes;
     void SetUp() override {
         TempDrive::SetUp();
         std::filesystem::create_directories(root + "/DOCS");
@@ -60,6 +66,7 @@ protected:
         std::vector<std::string> v;
         for (auto& e : std::filesystem::directory_iterator(root + "/DOCS"))
             v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
         return v;
     }
 };
@@ -82,7 +89,8 @@ TEST_F(StoreTest, AppendsCreateTheLibraryAndReadBackByteForByte) {
         EXPECT_EQ(*e, list[i]) << i;
     }
     EXPECT_TRUE(shown().empty());
-    EXPECT_EQ(files(), std::vector<std::string>{"C-1-1.KOD"});   // no temporary left
+    // No temporary is left; the lock file stays for the next save.
+    EXPECT_EQ(files(), (std::vector<std::string>{"C-1-1.KO#", "C-1-1.KOD"}));
 }
 
 TEST_F(StoreTest, ReplacingMovesTheEntriesAfterIt) {
@@ -210,7 +218,7 @@ TEST_F(StoreTest, AFailedWriteKeepsTheOldLibrary) {
         EXPECT_EQ(write_doc(kPath, {"four"}, 0), -1);
     }
     EXPECT_EQ(bytes(), before);
-    EXPECT_EQ(files(), std::vector<std::string>{"C-1-1.KOD"});
+    EXPECT_EQ(files(), (std::vector<std::string>{"C-1-1.KO#", "C-1-1.KOD"}));
     // A library that cannot be created.
     EXPECT_EQ(write_doc("C:\\NODIR\\C-1-1.KOD", {"x"}, 0), -2);
 }
@@ -222,6 +230,73 @@ TEST_F(StoreTest, AnUnreadableLibraryIsAWarningNotAnExit) {
     EXPECT_EQ(shown()[0].rfind("write_doc - ERROR #", 0), 0u) << shown()[0];
     EXPECT_EQ(count_docs(kPath), 0);
     EXPECT_FALSE(read_doc(kPath, 1));
+}
+
+TEST_F(StoreTest, ASaveWaitsForAnotherSaveButNotForever) {
+    put_lib(library({{"one"}}));
+    const int h = plat::dos_create("C:\\DOCS\\C-1-1.KO#");
+    ASSERT_GE(h, 0);
+    // The in-use claim (byte 0) is no obstacle to this program's own save.
+    ASSERT_TRUE(plat::dos_lock(h, 0, 1));
+    EXPECT_EQ(write_doc(kPath, {"two"}, 0), 1);
+    EXPECT_FALSE(doc_store.in_use);
+    // A write lock held past the wait: refused, marked in use, nothing changed.
+    ASSERT_TRUE(plat::dos_lock(h, 1, 1));
+    const std::string before = bytes();
+    EXPECT_EQ(write_doc(kPath, {"three"}, 0), -1);
+    EXPECT_TRUE(doc_store.in_use);
+    EXPECT_EQ(bytes(), before);
+    plat::dos_close(h);
+    EXPECT_EQ(write_doc(kPath, {"three"}, 0), 2);
+    EXPECT_FALSE(doc_store.in_use);
+}
+
+// Four programs appending at once: every entry lands exactly once, at the
+// number its save returned.
+TEST_F(StoreTest, ConcurrentSavesKeepEveryEntry) {
+    constexpr int kProcs = 4, kEach = 50;
+    std::vector<pid_t> kids;
+    for (int p = 0; p < kProcs; ++p) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            for (int i = 0; i < kEach; ++i) {
+                const std::string text = std::to_string(p) + "-" + std::to_string(i);
+                const int index = write_doc(kPath, {text}, 0);
+                const std::string line = text + " " + std::to_string(index) + "\n";
+                if (write(fds[1], line.data(), line.size()) < 0) _exit(2);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        kids.push_back(pid);
+        kid_pipes.push_back(fds[0]);
+    }
+    std::map<int, std::string> where;
+    for (int fd : kid_pipes) {
+        std::string all;
+        char buf[4096];
+        for (long n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, size_t(n));
+        close(fd);
+        std::istringstream in(all);
+        std::string text;
+        int index;
+        while (in >> text >> index) {
+            EXPECT_GE(index, 0) << text;
+            EXPECT_TRUE(where.emplace(index, text).second) << "index " << index << " twice";
+        }
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_EQ(where.size(), size_t(kProcs * kEach));
+    ASSERT_EQ(count_docs(kPath), kProcs * kEach);
+    for (const auto& [index, text] : where) EXPECT_EQ(read_doc(kPath, index + 1), doc_entry{text});
 }
 
 TEST(MoveData, MovesTheRestBothWays) {
