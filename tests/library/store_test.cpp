@@ -3,12 +3,14 @@
 // its data nor made worse.
 #include "library/store.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -297,6 +299,34 @@ TEST_F(StoreTest, ConcurrentSavesKeepEveryEntry) {
     ASSERT_EQ(where.size(), size_t(kProcs * kEach));
     ASSERT_EQ(count_docs(kPath), kProcs * kEach);
     for (const auto& [index, text] : where) EXPECT_EQ(read_doc(kPath, index + 1), doc_entry{text});
+}
+
+// A save killed at any moment leaves the library as it was or as saved,
+// never a mixture.
+TEST_F(StoreTest, ASaveKilledAnywhereLeavesAWholeLibrary) {
+    std::vector<doc_entry> list(200, doc_entry{std::string(300, 'o'), "field"});
+    put_lib(library(list));
+    const std::string old_bytes = bytes();
+    list[0] = {std::string(900, 'n')};
+    const std::string new_bytes = library(list);
+    std::srand(17);
+    for (int round = 0; round < 200; ++round) {
+        put_lib(old_bytes);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            write_doc(kPath, list[0], 1);
+            _exit(0);
+        }
+        usleep(useconds_t(std::rand() % 3000));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        const std::string now = bytes();
+        ASSERT_TRUE(now == old_bytes || now == new_bytes) << "round " << round << ": " << now.size();
+    }
+    // Temporaries a killed save left are cleared by the next one.
+    EXPECT_GE(write_doc(kPath, {"after"}, 0), 0);
+    EXPECT_EQ(files(), (std::vector<std::string>{"C-1-1.KO#", "C-1-1.KOD"}));
 }
 
 TEST(MoveData, MovesTheRestBothWays) {
