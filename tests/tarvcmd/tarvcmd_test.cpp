@@ -186,8 +186,8 @@ TEST_F(Cmd, DosCommandsOnTheDrive) {
         {"CD NONE", "Invalid directory\r\n", 1, {}},
         {"CD\\DATA", "", 0, {}},
         {"C:", "", 0, {}},
-        {"Q:", "Invalid drive specification\r\n", 1, {}},
-        {"CD Q:", "Invalid drive specification\r\n", 1, {}},
+        {"Q:", "Invalid drive\r\n", 1, {}},
+        {"CD Q:", "Invalid drive\r\n", 1, {}},
         {"REM COPY A.TXT C.TXT", "", 0, {{"C.TXT", std::nullopt}}},
         // Redirections and pipes as DOS has them
         {"TYPE A.TXT > C.TXT", "", 0, {{"C.TXT", "hello\r\nworld"}}},

@@ -47,7 +47,7 @@ std::string device_error(int err, const std::string& dev) {
 std::string file_error(int err) {
     switch (err) {
     case plat::dos_path_not_found: return "Path not found";
-    case plat::dos_invalid_drive: return "Invalid drive specification";
+    case plat::dos_invalid_drive: return "Invalid drive";
     case plat::dos_disk_full: return "Insufficient disk space";
     case plat::dos_access_denied:
     case plat::dos_write_protected: return "Access denied";
@@ -269,7 +269,7 @@ int do_copy(std::string_view args, const Io& io) {
         int err = 0;
         if (!split_pattern(n.text, p, err)) {
             if (!plus) {
-                say(io, err == plat::dos_invalid_drive ? "Invalid drive specification"
+                say(io, err == plat::dos_invalid_drive ? "Invalid drive"
                                                        : "Path not found");
                 copied(io, 0);
                 return 1;

@@ -196,14 +196,14 @@ int do_cd(std::string_view args, const Io& io) {
     if (t.empty() || (t[0].size() == 2 && t[0][1] == ':')) {
         const char d = t.empty() ? plat::dosfs_current_drive() : plat::ascii_upper(t[0])[0];
         if (!plat::dosfs_drive_mapped(d)) {
-            say(io, "Invalid drive specification");
+            say(io, "Invalid drive");
             return 1;
         }
         say(io, std::string{d, ':'} + plat::dosfs_getcwd(d));
         return 0;
     }
     if (plat::dosfs_chdir(t[0])) return 0;
-    say(io, plat::dos_last_error() == plat::dos_invalid_drive ? "Invalid drive specification"
+    say(io, plat::dos_last_error() == plat::dos_invalid_drive ? "Invalid drive"
                                                              : "Invalid directory");
     return 1;
 }
@@ -216,7 +216,7 @@ int do_md(std::string_view args, const Io& io) {
     }
     if (too_many(io, t, 1)) return 1;
     if (plat::dos_mkdir(t[0])) return 0;
-    say(io, plat::dos_last_error() == plat::dos_invalid_drive ? "Invalid drive specification"
+    say(io, plat::dos_last_error() == plat::dos_invalid_drive ? "Invalid drive"
                                                              : "Unable to create directory");
     return 1;
 }
@@ -231,7 +231,7 @@ int do_rd(std::string_view args, const Io& io) {
     plat::DosPathParts parts;
     if (!plat::dos_split_path(t[0], parts)) {
         say(io, plat::dos_last_error() == plat::dos_invalid_drive
-                    ? "Invalid drive specification"
+                    ? "Invalid drive"
                     : "Invalid path, not directory,\r\nor directory not empty");
         return 1;
     }
@@ -274,7 +274,7 @@ int do_del(std::string_view args, const Io& io) {
     Pattern p;
     int err = 0;
     if (!split_pattern(names[0], p, err)) {
-        say(io, err == plat::dos_invalid_drive ? "Invalid drive specification" : "Path not found");
+        say(io, err == plat::dos_invalid_drive ? "Invalid drive" : "Path not found");
         return 1;
     }
     if (!ask_each && all_files(p.name)) {
@@ -327,7 +327,7 @@ int do_ren(std::string_view args, const Io& io) {
     Pattern p;
     int err = 0;
     if (!split_pattern(t[0], p, err)) {
-        say(io, err == plat::dos_invalid_drive ? "Invalid drive specification" : "Path not found");
+        say(io, err == plat::dos_invalid_drive ? "Invalid drive" : "Path not found");
         return 1;
     }
     const auto files = matching_files(p);
@@ -372,7 +372,7 @@ int do_type(std::string_view args, const Io& io) {
     if (h < 0) {
         const int e = plat::dos_last_error();
         say(io, e == plat::dos_access_denied    ? "Access denied"
-                : e == plat::dos_invalid_drive ? "Invalid drive specification"
+                : e == plat::dos_invalid_drive ? "Invalid drive"
                                                : "File not found");
         return 1;
     }
@@ -400,7 +400,7 @@ int do_type(std::string_view args, const Io& io) {
 
 int do_drive(char d, const Io& io) {
     if (plat::dosfs_set_current_drive(d)) return 0;
-    say(io, "Invalid drive specification");
+    say(io, "Invalid drive");
     return 1;
 }
 
