@@ -4,7 +4,9 @@
 
 #include <ini.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -275,6 +277,21 @@ bool config_load(const std::string& ini_path, Config& cfg, std::string& error,
         return false;
     }
     return true;
+}
+
+bool config_load_for_tool(Config& cfg, std::string& error) {
+    const char* ini = std::getenv("TARV_INI");
+    if (ini && *ini) {
+        if (!config_load(ini, cfg, error)) return false;
+    } else {
+        char cwd[4096];
+        if (!::getcwd(cwd, sizeof cwd)) {
+            error = "cannot read the current directory";
+            return false;
+        }
+        cfg.drives['C'] = cwd;
+    }
+    return config_apply(cfg, error);
 }
 
 bool config_apply(const Config& cfg, std::string& error) {

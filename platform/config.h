@@ -67,6 +67,11 @@ bool config_load(const std::string& ini_path, Config& cfg, std::string& error,
 // process. False with a message when a mapping is unusable.
 bool config_apply(const Config& cfg, std::string& error);
 
+// For the suite's helper programs: under the launcher (TARV_INI) the
+// installation's settings, read and applied; else drive C: is the current
+// directory.
+bool config_load_for_tool(Config& cfg, std::string& error);
+
 // Writes the launch-block fields from the settings (the launcher).
 void config_fill_block(const Config& cfg, uint8_t* block);
 

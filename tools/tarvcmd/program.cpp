@@ -17,24 +17,6 @@ namespace tarvcmd {
 
 namespace {
 
-// The installation's drives, devices and programs when run by the launcher
-// (TARV_INI); else drive C: is the current directory.
-bool load_settings(std::string& error) {
-    plat::Config cfg;
-    const char* ini = std::getenv("TARV_INI");
-    if (ini && *ini) {
-        if (!plat::config_load(ini, cfg, error)) return false;
-    } else {
-        char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd)) {
-            error = "cannot read the current directory";
-            return false;
-        }
-        cfg.drives['C'] = cwd;
-    }
-    return plat::config_apply(cfg, error);
-}
-
 long read_stdin(char* buf, size_t n) {
     for (;;) {
         ssize_t r = ::read(0, buf, n);
@@ -53,7 +35,8 @@ bool write_stdout(const char* p, size_t n) {
 
 int tarvcmd_main(int argc, char** argv) {
     std::string error;
-    if (!load_settings(error)) {
+    plat::Config cfg;
+    if (!plat::config_load_for_tool(cfg, error)) {
         std::fprintf(stderr, "COMMAND: %s\n", error.c_str());
         return 2;
     }

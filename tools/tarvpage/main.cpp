@@ -24,23 +24,6 @@ constexpr const char* kUsage =
     "usage: tarvpage invoice|custom DATA OUT, letter DATA OUT [TEMPLATE], "
     "photo PHOTO OUT [CODE], addenda ADDENDA OUT [SECTIONS]";
 
-// Under the launcher (TARV_INI) the installation's drives; else drive C: is
-// the current directory.
-bool load_settings(plat::Config& cfg, std::string& error) {
-    const char* ini = std::getenv("TARV_INI");
-    if (ini && *ini) {
-        if (!plat::config_load(ini, cfg, error)) return false;
-    } else {
-        char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd)) {
-            error = "cannot read the current directory";
-            return false;
-        }
-        cfg.drives['C'] = cwd;
-    }
-    return plat::config_apply(cfg, error);
-}
-
 bool is_host(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 // The host file behind a path, "" when there is none yet.
@@ -176,7 +159,7 @@ void remove_output(const std::string& path) {
 int tarvpage_main(int argc, char** argv) {
     plat::Config cfg;
     std::string error;
-    if (!load_settings(cfg, error)) {
+    if (!plat::config_load_for_tool(cfg, error)) {
         std::fprintf(stderr, "tarvpage: %s\n", error.c_str());
         return 1;
     }
