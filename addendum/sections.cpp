@@ -351,6 +351,8 @@ int addendum_status(const char* field_id) {
     return -1;
 }
 
+int menu_pick(int, int, int, int, const char*, const char* const*, int, int) { return -1; }
+void open_addendum(int, bool) { not_available(kWriter); }
 void addendum_sections_menu() { not_available(kWriter); }
 void open_field_addenda() { not_available(kWriter); }
 

@@ -72,6 +72,14 @@ int save_addenda();
 
 // -1: the field id anchors no addendum section; 0 its section is empty; 1 it has text.
 int addendum_status(const char* field_id);
+// The vertical pick list of the sections and draw menus: the chosen index,
+// -1 on Esc or F3. Items are shown from their second character; the first is
+// the hot key.
+int menu_pick(int left, int top, int right, int bottom, const char* title,
+              const char* const* items, int count, int start);
+// The line editor on a section: from the sections menu, or from the form
+// editor's current field (its anchor field).
+void open_addendum(int section, bool from_menu);
 // The sections menu (Alt-A in the selection menu).
 void addendum_sections_menu();
 // Alt-A in a field: opens the section(s) anchored at the current field.

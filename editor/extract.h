@@ -1,5 +1,0 @@
-// Copying a section of another report into this one.
-#pragma once
-
-// Alt-X in a field.
-void extract_section();
