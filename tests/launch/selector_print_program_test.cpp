@@ -3,6 +3,10 @@
 // the PostScript printer turned into a PDF.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +199,50 @@ TEST_F(PreviewFinish, MissingGhostscriptIsSaid) {
     work.preview->start = 5;
     EXPECT_EQ(tarvrun::finish_selector_work(work),
               "The preview of ALPHA.KOR printed nothing into C:\\OUT\\PREVIEW.PS");
+}
+
+// A queue file left by a launcher killed mid-job goes the next time a queue
+// is written; one whose launcher still prints from it, or one just made,
+// stays.
+TEST(QueueSweep, RemovesOnlyQueuesNobodyHolds) {
+    test_support::TempDir dir;
+    const auto put = [&](const char* name, int age) {
+        const std::string p = dir.path + "/" + name;
+        std::ofstream(p) << "DEMO.KOR\r\n";
+        const auto t = fs::file_time_type::clock::now() - std::chrono::seconds(age);
+        fs::last_write_time(p, t);
+        return p;
+    };
+    const std::string stale = put("~PQ0AB12.Q", 3600);
+    const std::string held = put("~PQ0AB13.Q", 3600);
+    const std::string young = put("~PQ0AB14.Q", 0);
+    const std::string other = put("REPORT.Q", 3600);
+    // Another launcher, still printing from `held`.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(held.c_str(), O_RDWR);
+        struct flock fl{};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        ::fcntl(fd, F_SETLKW, &fl);
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(tarvrun::sweep_stale_queues(dir.path, 60), 1);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(young));
+    EXPECT_TRUE(fs::exists(other));
+    // Its launcher gone, the held one is stale too.
+    EXPECT_EQ(tarvrun::sweep_stale_queues(dir.path, 60), 1);
+    EXPECT_FALSE(fs::exists(held));
 }
 
 }  // namespace

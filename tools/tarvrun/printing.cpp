@@ -1,5 +1,6 @@
 // Printing from the file selector: several reports as one print queue, and
 // the print preview, the PostScript printer's output of a report as a PDF.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,9 @@ namespace {
 
 constexpr const char* kPrinterFile = "tarv.pcd";
 constexpr int kQueueNameTries = 100;
+// A queue file younger than this may be one another launcher has just
+// created and not yet locked.
+constexpr int kStaleQueueAge = 60;
 
 std::string dir_of(const std::string& path, char sep) {
     const size_t cut = path.rfind(sep);
@@ -122,7 +126,46 @@ bool copy_tail(const std::string& src, long long from, const std::string& dst, s
     return ok;
 }
 
+bool is_queue_name(const char* name) {
+    const size_t n = std::strlen(name);
+    return n == 10 && std::strncmp(name, "~PQ", 3) == 0 && std::strcmp(name + 8, ".Q") == 0;
+}
+
+// A write lock on the whole file; -1 when another process holds one.
+int lock_queue(const std::string& host) {
+    const int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &fl) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
+
+int sweep_stale_queues(const std::string& host_dir, int min_age) {
+    DIR* d = ::opendir(host_dir.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    const time_t now = std::time(nullptr);
+    while (const dirent* e = ::readdir(d)) {
+        if (!is_queue_name(e->d_name)) continue;
+        const std::string host =
+            host_dir + (!host_dir.empty() && host_dir.back() == '/' ? "" : "/") + e->d_name;
+        struct stat st{};
+        if (::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < min_age) continue;
+        const int fd = lock_queue(host);
+        if (fd < 0) continue;   // its launcher is still printing from it
+        if (::unlink(host.c_str()) == 0) ++removed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
+}
 
 std::string preview_stateline() {
     char printer[3];
@@ -137,6 +180,9 @@ std::string write_queue_file(const std::string& dos_dir, const std::vector<std::
                              SelectorWork& work, std::string& error) {
     std::string text;
     for (const std::string& n : names) text += n + "\r\n";
+    std::string probe;
+    if (plat::dos_to_host(dos_dir + queue_name_candidate(0), probe))
+        sweep_stale_queues(dir_of(probe, '/'), kStaleQueueAge);
     for (unsigned i = 0; i < kQueueNameTries; ++i) {
         const std::string name = queue_name_candidate(i);
         std::string host;
@@ -145,7 +191,12 @@ std::string write_queue_file(const std::string& dos_dir, const std::vector<std::
             return "";
         }
         switch (put_new_file(host, text, error)) {
-        case Put::created: work.queue_files.push_back(host); return name;
+        case Put::created: {
+            work.queue_files.push_back(host);
+            const int fd = lock_queue(host);
+            if (fd >= 0) work.queue_locks.push_back(fd);
+            return name;
+        }
         case Put::kept: continue;
         case Put::failed: error = "The print queue cannot be written: " + error; return "";
         }
@@ -200,6 +251,8 @@ bool start_preview(const uint8_t* data, const std::string& report, SelectorWork&
 std::string finish_selector_work(SelectorWork& work) {
     for (const std::string& f : work.queue_files) ::unlink(f.c_str());
     work.queue_files.clear();
+    for (int fd : work.queue_locks) ::close(fd);
+    work.queue_locks.clear();
     if (!work.preview) return "";
     const SelectorWork::Preview p = *work.preview;
     work.preview.reset();

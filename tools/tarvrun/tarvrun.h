@@ -116,6 +116,7 @@ std::string preview_stateline();
 struct SelectorWork {
     std::map<std::string, std::string> devices;   // the settings' device map
     std::vector<std::string> queue_files;          // host paths, removed after
+    std::vector<int> queue_locks;                  // held while their job runs
     struct Preview {
         std::string report;        // NAME.KOR
         std::string output;        // the printer's output file as named (DOS or host path)
@@ -127,9 +128,14 @@ struct SelectorWork {
 
 // Writes a new print queue file listing `names` (checked report names, in
 // order) in `dos_dir`, whole or not at all, and notes it for removal. Its
-// 8.3 name ending in Q; "" with `error`.
+// 8.3 name ending in Q; "" with `error`. The queue stays locked while its job
+// runs; queue files that nobody holds any more (a launcher killed mid-job)
+// are removed first.
 std::string write_queue_file(const std::string& dos_dir, const std::vector<std::string>& names,
                              SelectorWork& work, std::string& error);
+// Removes the queue files in the host directory that no launcher holds and
+// that are older than `min_age` seconds; how many went.
+int sweep_stale_queues(const std::string& host_dir, int min_age);
 // Finds the file the preview's printer writes to and where it ends now.
 // False with a message for the user.
 bool start_preview(const uint8_t* data, const std::string& report, SelectorWork& work,
