@@ -19,7 +19,6 @@ TEST_F(NotAvailable, KeysWithoutTheirFeatureSaySoOnRow23) {
         {"Alt-A", "The Addendum Writer"},
         {"Alt-X", "Extracting a section from another report"},
         {"F1 Alt-A", "The Addendum Writer"},
-        {"F1 Alt-D", "Handing the report to a drawing program"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);

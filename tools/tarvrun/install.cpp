@@ -248,9 +248,24 @@ const std::vector<const char*>& install_dirs() {
     return dirs;
 }
 
+namespace {
+// The drawing programs are not part of this installation. The form program
+// hands over only to a program that is there, so each has a stand-in file
+// where it looks; the launcher shows what would have run and goes back.
+std::string drawing_stand_in(const char* program) {
+    return std::string("Stand-in for the drawing program ") + program +
+           ", which is not part of this installation.\r\n"
+           "The launcher shows the command it would have run and returns to the report.\r\n";
+}
+std::string penline_stand_in(const InstallContext&) { return drawing_stand_in("Penline"); }
+std::string apex_stand_in(const InstallContext&) { return drawing_stand_in("APEX II"); }
+}  // namespace
+
 const std::vector<InstallFile>& install_files() {
     static const std::vector<InstallFile> files = {
         {kIniName, ini_text},
+        {"BIN/PENLINE.EXE", penline_stand_in},
+        {"APEX/APEX.EXE", apex_stand_in},
     };
     return files;
 }
