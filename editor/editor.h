@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "form/form.h"
+#include "library/doc_group.h"
 
 // ---- editor state (kept for the whole run) ---------------------------------
 
@@ -70,15 +71,6 @@ int group_size(const form_field* fields, int head);
 int group_key_handler(form_field* fields, wrap_region* wraps, int head, int key, int n);
 const char* group_key_set(int region);
 
-// Fields that F6 keeps together as one document.
-struct DocumentGroup {
-    char letter;
-    int page;
-    int first;
-    int count;
-};
-// The group that starts at the field, or a group of one.
-DocumentGroup document_group(int letter, int page, int field);
 
 // ---- dialogues and saving ---------------------------------------------------------
 

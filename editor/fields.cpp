@@ -20,13 +20,6 @@ constexpr const char* kKeySets[] = {"YNyn",     "12",        "123",     "1234",
                                     " 0123456789A", "Area",  "A"};
 constexpr const char kMultiMarks[] = "!@#$%^&*()";
 
-constexpr DocumentGroup kDocumentGroups[] = {
-    {'A', 0, 3, 3},
-    {'E', 0, 0, 2},
-    {'G', 0, 1, 6},
-    {'G', 0, 2, 4},
-};
-
 bool one_of(int key, std::initializer_list<int> keys) {
     for (int x : keys)
         if (x == key) return true;
@@ -146,12 +139,6 @@ int group_size(const form_field* fields, int head) {
     int n = 1;
     while (n < kEntryCopies && field_type(fields[head + n]) == OPTION) ++n;
     return n;
-}
-
-DocumentGroup document_group(int letter, int page, int field) {
-    for (const DocumentGroup& g : kDocumentGroups)
-        if (g.letter == letter && g.page == page && g.first == field) return g;
-    return DocumentGroup{char(letter), page, field, 1};
 }
 
 int edit_field(form_field* fields, wrap_region* wraps, int i) {

@@ -156,8 +156,27 @@ std::optional<doc_entry> read_doc(const char* path, int number) {
     if (st == lib_status::bad_version) say(kBadVersion);
     if (st != lib_status::ok || number < 1 || size_t(number) > f.ends.size()) return std::nullopt;
     const size_t index = size_t(number) - 1;
-    const char* p = f.data.data() + f.start_of(index);
-    const char* end = f.data.data() + f.ends[index] - 1;   // the entry's 0x1A
+    const size_t start = f.start_of(index);
+    return parse_entry(std::string_view(f.data).substr(start, f.ends[index] - start));
+}
+
+std::optional<std::vector<doc_entry>> read_docs(const char* path) {
+    lib_file f;
+    int error = 0;
+    const lib_status st = load(path, f, error);
+    if (st == lib_status::bad_version) say(kBadVersion);
+    if (st != lib_status::ok) return std::nullopt;
+    std::vector<doc_entry> out;
+    out.reserve(f.ends.size());
+    for (size_t i = 0; i < f.ends.size(); ++i)
+        out.push_back(parse_entry(std::string_view(f.data).substr(f.start_of(i), f.ends[i] - f.start_of(i))));
+    return out;
+}
+
+doc_entry parse_entry(std::string_view bytes) {
+    if (!bytes.empty() && bytes.back() == kDocEnd) bytes.remove_suffix(1);
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
     doc_entry out;
     while (out.size() < size_t(kDocStrings) && p < end) {
         const void* nul = std::memchr(p, '\0', size_t(end - p));
@@ -250,6 +269,58 @@ int write_doc(const char* path, const doc_entry& entry, int number) {
         return -1;
     }
     const int r = write_locked(path, entry, number);
+    drop_write_lock(lock);
+    return r;
+}
+
+namespace {
+
+doc_rewrite rewrite_locked(const char* path, const doc_order& order) {
+    lib_file f;
+    int error = 0;
+    switch (load(path, f, error)) {
+    case lib_status::ok: break;
+    case lib_status::missing: return doc_rewrite::missing;
+    case lib_status::unreadable: return doc_rewrite::unreadable;
+    case lib_status::short_header:
+        return f.data.empty() ? doc_rewrite::missing : doc_rewrite::short_header;
+    case lib_status::bad_version: return doc_rewrite::bad_version;
+    }
+    if (f.damaged()) return doc_rewrite::damaged;
+    std::vector<std::string_view> entries;
+    entries.reserve(f.count);
+    for (size_t i = 0; i < f.count; ++i)
+        entries.push_back(std::string_view(f.data).substr(f.start_of(i), f.ends[i] - f.start_of(i)));
+    const std::vector<size_t> kept = order(entries);
+    if (kept.empty()) {
+        // Deleting is one step: the library is there whole or not at all.
+        if (!plat::dos_delete(path)) return doc_rewrite::failed;
+        return doc_rewrite::deleted;
+    }
+    std::string out = f.data.substr(0, 4);
+    put_word(out, 2, 0);
+    size_t n = 0;
+    for (size_t i : kept) {
+        if (i >= entries.size() || n == size_t(kMaxDocs)) continue;
+        out.append(entries[i]);
+        ++n;
+    }
+    put_word(out, 2, unsigned(n));
+    out.append(f.data, f.count == 0 ? 4 : f.ends[f.count - 1], std::string::npos);
+    if (!plat::dos_write_file_atomic(path, out.data(), out.size())) return doc_rewrite::failed;
+    return doc_rewrite::done;
+}
+
+}  // namespace
+
+doc_rewrite rewrite_library(const char* path, const doc_order& order) {
+    doc_store.in_use = false;
+    const int lock = take_write_lock(path);
+    if (lock == -2) {
+        doc_store.in_use = true;
+        return doc_rewrite::in_use;
+    }
+    const doc_rewrite r = rewrite_locked(path, order);
     drop_write_lock(lock);
     return r;
 }
