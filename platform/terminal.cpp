@@ -1,14 +1,9 @@
 #include "platform/terminal.h"
 
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
-#include <ncursesw/curses.h>
-
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +24,9 @@
 #include "platform/keys.h"
 #include "platform/video.h"
 
+// Last: it defines a macro for every capability's long name.
+#include <ncursesw/term.h>
+
 namespace plat {
 
 namespace {
@@ -36,17 +34,27 @@ namespace {
 constexpr char kTooSmall[] =
     "The screen must be at least 80 columns by 25 rows: please enlarge the window.";
 
-// ncurses writes to its own descriptor with write(2), past any FILE* wrapper.
-// It is given a memory file instead; after every update the bytes are copied
-// to the real terminal, which is where they are counted. A memory file never
-// fills up, so an update can never block on it.
+// The terminal's own strings, read from terminfo once; nullptr where it has none.
+struct Caps {
+    const char *cup, *hpa, *vpa, *cuf, *cub, *cud, *cuu, *cuf1, *cub1, *cud1, *cuu1, *cr;
+    const char *setaf, *setab, *op, *sgr0, *bold, *blink;
+    const char *civis, *cnorm, *cvvis, *smcup, *rmcup, *clear, *el, *csr, *rmir, *smam, *rmam;
+    const char *bel, *flash;
+    bool am, xenl;
+};
+
+// What the terminal shows and is set to, as far as we know: the cells, the
+// colours in force, where its cursor is. Every update is the difference
+// between this and the cell buffer, sent with one write.
+struct Pen {
+    int fg = -1, bg = -1;  // colour numbers; -1: the terminal's own colours
+    bool bold = false, blink = false;
+    bool operator==(const Pen&) const = default;
+};
+
 struct Term {
     bool started = false;
     bool suspended = false;
-    SCREEN* screen = nullptr;
-    FILE* curses_out = nullptr;
-    FILE* curses_in = nullptr;
-    int relay_fd = -1;
 
     int out_fd = -1;
     FILE* out_file = nullptr;  // when the output has no descriptor
@@ -57,25 +65,30 @@ struct Term {
     struct Saved { int fd = -1; termios tio{}; };
     Saved saved[2];
 
+    TERMINAL* terminfo = nullptr;
+    Caps cap{};
     int colours = 8;
-    int max_pairs = 0;
-    int next_pair = 1;
-    int pair_of[16][16];
-    bool style_known[256];
-    attr_t style_attrs[256];
-    short style_pair[256];
+    Pen pen_of[256];
 
     CellBuffer shown{};
     bool shown_valid = false;
+    Pen pen;
+    bool pen_known = false;
+    int cur_row = 0, cur_col = 0;
+    bool cur_known = false;
+    int cursor_mode = -1;  // 0 hidden, 1 normal, 2 very visible; -1 unknown
+
+    std::string out;        // the update being built
+    size_t sgr_end = 0;     // out.size() right after a colour sequence that can take more
     CellBuffer latest{};
     CursorState latest_cursor{};
     bool have_latest = false;
     int rows = kRows, cols = kCols;
     bool too_small = false;
-    int cursor_mode = -1;
 
     KeyDecoder decoder;
     std::deque<uint16_t> keys;
+    std::vector<uint16_t> got;
     int64_t last_byte_ms = 0;
     bool input_eof = false;
 
@@ -87,6 +100,8 @@ Term g;
 uint64_t g_bytes = 0;
 int g_esc_ms = 50;
 bool g_atexit = false;
+char g_glyph[256][4];
+uint8_t g_glyph_len[256];
 
 // What a fatal signal needs to give the terminal back, kept where a handler
 // can reach it without allocating.
@@ -131,32 +146,269 @@ void write_out(const char* p, size_t n) {
     }
 }
 
-// Copies what ncurses wrote since the last call to the terminal.
-void relay() {
-    if (g.relay_fd < 0) return;
-    if (g.curses_out) std::fflush(g.curses_out);
-    const off_t end = ::lseek(g.relay_fd, 0, SEEK_CUR);
-    if (end <= 0) return;
-    char buf[16384];
-    off_t pos = 0;
-    while (pos < end) {
-        const size_t want = size_t(end - pos) < sizeof buf ? size_t(end - pos) : sizeof buf;
-        ssize_t r = ::pread(g.relay_fd, buf, want, pos);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        write_out(buf, size_t(r));
-        pos += r;
-    }
-    if (::ftruncate(g.relay_fd, 0) != 0) {
-        // Nothing to do: the offset is reset below and old bytes are overwritten.
-    }
-    ::lseek(g.relay_fd, 0, SEEK_SET);
+// Sends what was built, in one write.
+void send() {
+    if (!g.out.empty()) write_out(g.out.data(), g.out.size());
+    g.out.clear();
+    g.sgr_end = 0;
 }
 
-const char* cap(const char* name) {
+const char* tstr(const char* name) {
     char* s = tigetstr(name);
     return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
+
+void read_caps(Caps& c) {
+    c = Caps{tstr("cup"),   tstr("hpa"),   tstr("vpa"),   tstr("cuf"),   tstr("cub"),   tstr("cud"),
+             tstr("cuu"),   tstr("cuf1"),  tstr("cub1"),  tstr("cud1"),  tstr("cuu1"),  tstr("cr"),
+             tstr("setaf"), tstr("setab"), tstr("op"),    tstr("sgr0"),  tstr("bold"),  tstr("blink"),
+             tstr("civis"), tstr("cnorm"), tstr("cvvis"), tstr("smcup"), tstr("rmcup"), tstr("clear"),
+             tstr("el"),    tstr("csr"),   tstr("rmir"),  tstr("smam"),  tstr("rmam"),  tstr("bel"),
+             tstr("flash"), tigetflag("am") > 0, tigetflag("xenl") > 0};
+}
+
+void put(const char* s) {
+    if (s) g.out += s;
+}
+
+// A colour sequence. Where it is a plain ESC [ ... m straight after another
+// one, the two become one sequence (ESC [ 97 ; 44 m for ESC [ 97 m ESC [ 44 m).
+void put_sgr(const char* s) {
+    if (!s) return;
+    const std::string_view v(s);
+    const size_t csi = v.rfind("\x1b[");
+    bool plain = csi != std::string_view::npos && v.size() >= csi + 3 && v.back() == 'm';
+    for (size_t i = csi + 2; plain && i + 1 < v.size(); ++i)
+        plain = (v[i] >= '0' && v[i] <= '9') || v[i] == ';';
+    if (!plain) {
+        g.out += v;
+        g.sgr_end = 0;
+        return;
+    }
+    const std::string_view params = v.substr(csi + 2, v.size() - csi - 3);
+    if (csi == 0 && g.sgr_end != 0 && g.sgr_end == g.out.size()) {
+        // An empty list means 0, which has to be said once there are two.
+        if (g.out[g.out.size() - 2] == '[') g.out.insert(g.out.size() - 1, "0");
+        g.out.back() = ';';
+        g.out += params.empty() ? std::string_view("0") : params;
+        g.out += 'm';
+    } else {
+        g.out += v;
+    }
+    g.sgr_end = g.out.size();
+}
+
+void put_sgr_param(const char* s, int a) {
+    if (s) put_sgr(tiparm(s, a));
+}
+
+// ---- colours ---------------------------------------------------------------
+
+void reset_pen() {
+    put_sgr(g.cap.sgr0);
+    g.pen = Pen{};
+    g.pen_known = true;
+}
+
+void set_pen(const Pen& want) {
+    if (g.pen_known && g.pen == want) return;
+    if (!g.pen_known || (g.pen.bold && !want.bold) || (g.pen.blink && !want.blink)) reset_pen();
+    if (want.fg < 0 && g.pen.fg >= 0) {
+        if (g.cap.op) {
+            put_sgr(g.cap.op);
+            g.pen.fg = g.pen.bg = -1;
+        } else {
+            const Pen keep = g.pen;
+            reset_pen();
+            g.pen.bold = keep.bold && want.bold;
+            g.pen.blink = keep.blink && want.blink;
+        }
+    }
+    if (want.bold && !g.pen.bold) put_sgr(g.cap.bold);
+    if (want.blink && !g.pen.blink) put_sgr(g.cap.blink);
+    if (want.fg >= 0 && want.fg != g.pen.fg) put_sgr_param(g.cap.setaf, want.fg);
+    if (want.bg >= 0 && want.bg != g.pen.bg) put_sgr_param(g.cap.setab, want.bg);
+    g.pen = want;
+}
+
+void build_pens() {
+    for (int a = 0; a < 256; ++a) {
+        const TermColour c = attr_to_colour(uint8_t(a), g.colours);
+        Pen& p = g.pen_of[a];
+        // Light grey on black is the terminal's own pair, as the user set it up.
+        const bool own = c.fg == 7 && c.bg == 0;
+        p.fg = own ? -1 : c.fg;
+        p.bg = own ? -1 : c.bg;
+        p.bold = c.bold;
+        p.blink = c.blink;
+    }
+}
+
+// ---- cursor ----------------------------------------------------------------
+
+// The shortest of the ways from where the cursor is to (row, col): the
+// absolute move, or a vertical and a horizontal step (relative moves, a
+// carriage return, or the cells in between again when they already show
+// with the colours in force).
+void move_to(int row, int col) {
+    if (g.cur_known && g.cur_row == row && g.cur_col == col) return;
+    std::string best = g.cap.cup ? tiparm(g.cap.cup, row, col) : "";
+    if (g.cur_known) {
+        // An empty candidate is a way the terminal does not have.
+        auto consider = [](std::string& pick, std::string cand) {
+            if (!cand.empty() && (pick.empty() || cand.size() < pick.size())) pick = std::move(cand);
+        };
+        auto repeat = [](const char* s, int n) {
+            std::string r;
+            if (s && n <= 4)
+                for (int i = 0; i < n; ++i) r += s;
+            return r;
+        };
+        std::string vert;
+        bool vert_ok = true;
+        if (row != g.cur_row) {
+            const int n = row - g.cur_row;
+            if (g.cap.vpa) consider(vert, tiparm(g.cap.vpa, row));
+            if (n > 0) {
+                if (g.cap.cud) consider(vert, tiparm(g.cap.cud, n));
+                consider(vert, repeat(g.cap.cud1, n));
+            } else {
+                if (g.cap.cuu) consider(vert, tiparm(g.cap.cuu, -n));
+                consider(vert, repeat(g.cap.cuu1, -n));
+            }
+            vert_ok = !vert.empty();
+        }
+        std::string horiz;
+        bool horiz_ok = true;
+        if (col != g.cur_col) {
+            const int n = col - g.cur_col;
+            if (g.cap.hpa) consider(horiz, tiparm(g.cap.hpa, col));
+            if (n > 0) {
+                if (g.cap.cuf) consider(horiz, tiparm(g.cap.cuf, n));
+                consider(horiz, repeat(g.cap.cuf1, n));
+                if (row == g.cur_row && n <= 8) {
+                    std::string cells;
+                    bool same = true;
+                    for (int c = g.cur_col; c < col && same; ++c) {
+                        const Cell& s = g.shown[size_t(row * kCols + c)];
+                        same = g.pen_of[s.attr] == g.pen;
+                        cells.append(g_glyph[s.ch], g_glyph_len[s.ch]);
+                    }
+                    if (same) consider(horiz, std::move(cells));
+                }
+            } else {
+                if (g.cap.cub) consider(horiz, tiparm(g.cap.cub, -n));
+                consider(horiz, repeat(g.cap.cub1, -n));
+            }
+            if (g.cap.cr) {
+                std::string home = g.cap.cr;
+                if (col > 0) {
+                    std::string rest;
+                    if (g.cap.cuf) consider(rest, tiparm(g.cap.cuf, col));
+                    consider(rest, repeat(g.cap.cuf1, col));
+                    home = rest.empty() ? std::string() : home + rest;
+                }
+                if (!home.empty()) consider(horiz, std::move(home));
+            }
+            horiz_ok = !horiz.empty();
+        }
+        if (vert_ok && horiz_ok) consider(best, vert + horiz);
+    }
+    g.out += best;
+    g.sgr_end = 0;
+    g.cur_row = row;
+    g.cur_col = col;
+    g.cur_known = true;
+}
+
+void set_cursor_mode(int mode) {
+    if (mode == g.cursor_mode) return;
+    const Caps& c = g.cap;
+    g.sgr_end = 0;
+    if (mode == 0) {
+        put(c.civis);
+    } else if (mode == 1 || !c.cvvis) {
+        put(c.cnorm);
+    } else {
+        // Some terminals' "very visible" does not show a hidden cursor.
+        if (g.cursor_mode != 1) put(c.cnorm);
+        put(c.cvvis);
+    }
+    g.cursor_mode = mode;
+}
+
+// ---- drawing ---------------------------------------------------------------
+
+// The cell at (row, col) as it should show; the cursor ends up after it.
+void put_cell(int row, int col, const Cell& cell) {
+    const bool corner = row == g.rows - 1 && col == g.cols - 1;
+    if (corner && g.cap.am && !g.cap.xenl && !(g.cap.rmam && g.cap.smam)) return;  // it would scroll
+    move_to(row, col);
+    set_pen(g.pen_of[cell.attr]);
+    if (corner && g.cap.am && g.cap.rmam && g.cap.smam && !g.cap.xenl) put(g.cap.rmam);
+    g.out.append(g_glyph[cell.ch], g_glyph_len[cell.ch]);
+    if (corner && g.cap.am && g.cap.rmam && g.cap.smam && !g.cap.xenl) put(g.cap.smam);
+    g.shown[size_t(row * kCols + col)] = cell;
+    // Past the last column the cursor waits to wrap: where it is depends on
+    // the terminal.
+    if (col + 1 >= g.cols) g.cur_known = false;
+    else g.cur_col = col + 1;
+}
+
+// A clean screen in the terminal's own colours, the cursor at the top left.
+void clear_all() {
+    reset_pen();
+    g.sgr_end = 0;
+    put(g.cap.clear);
+    g.shown.fill(Cell{' ', 0x07});
+    g.cur_row = g.cur_col = 0;
+    g.cur_known = true;
+    g.shown_valid = true;
+}
+
+void show_notice() {
+    set_cursor_mode(0);
+    clear_all();
+    // Broken at blanks so that the words stay whole on a narrow window.
+    const int width = g.cols > 0 ? g.cols : 1;
+    std::string_view rest(kTooSmall);
+    for (int row = 0; !rest.empty() && row < (g.rows > 0 ? g.rows : 1); ++row) {
+        size_t take = rest.size();
+        if (take > size_t(width)) {
+            size_t blank = rest.rfind(' ', size_t(width));
+            take = blank == std::string_view::npos || blank == 0 ? size_t(width) : blank;
+        }
+        move_to(row, 0);
+        g.out.append(rest.data(), take);
+        g.cur_known = false;
+        rest.remove_prefix(take);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    send();
+    g.shown_valid = false;
+}
+
+void draw(const CellBuffer& cells, const CursorState& cursor, bool full) {
+    if (g.too_small) return;
+    if (full || !g.shown_valid) clear_all();
+    for (int r = 0; r < kRows; ++r) {
+        const Cell* want = &cells[size_t(r * kCols)];
+        const Cell* seen = &g.shown[size_t(r * kCols)];
+        if (std::memcmp(want, seen, sizeof(Cell) * kCols) == 0) continue;
+        for (int c = 0; c < kCols; ++c)
+            if (!(want[c] == seen[c])) put_cell(r, c, want[c]);
+    }
+    const bool on_screen = cursor.row >= 0 && cursor.row < kRows && cursor.col >= 0 && cursor.col < kCols;
+    int mode = 0;
+    if (cursor.visible() && on_screen) {
+        mode = cursor.end_line - cursor.start_line >= 3 ? 2 : 1;  // a block, or the underline
+        move_to(cursor.row, cursor.col);
+    }
+    set_cursor_mode(mode);
+    send();
+}
+
+// ---- modes and signals -----------------------------------------------------
 
 void save_termios(int fd, Term::Saved& s) {
     s.fd = -1;
@@ -164,8 +416,8 @@ void save_termios(int fd, Term::Saved& s) {
 }
 
 // Raw enough that Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-V arrive as keys and Enter
-// as CR; output keeps its processing but without the LF -> CR LF mapping, as
-// ncurses is told with nonl().
+// as CR; output keeps its processing but without the LF -> CR LF mapping, so
+// that a line feed only moves down.
 void set_program_modes() {
     for (const Term::Saved& s : g.saved) {
         if (s.fd < 0) continue;
@@ -243,8 +495,7 @@ void remove_signals() {
 
 void build_leave_string() {
     g_leave_len = 0;
-    for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
-        const char* s = cap(name);
+    for (const char* s : {g.cap.sgr0, g.cap.cnorm, g.cap.rmcup}) {
         if (!s) continue;
         const size_t n = std::strlen(s);
         if (g_leave_len + n > sizeof g_leave) break;
@@ -258,7 +509,7 @@ void add_terminfo_keys(KeyDecoder& d) {
     char name[8];
     for (int n = 1; n <= 60; ++n) {
         std::snprintf(name, sizeof name, "kf%d", n);
-        const char* s = cap(name);
+        const char* s = tstr(name);
         if (!s) continue;
         // kf13.. are Shift-, kf25.. Ctrl-, kf49.. Alt- function keys.
         const int group = (n - 1) / 12, f = (n - 1) % 12 + 1;
@@ -283,99 +534,7 @@ void add_terminfo_keys(KeyDecoder& d) {
         {"kDC5", key::CtrlDel},
     };
     for (auto [capname, code] : named)
-        if (const char* s = cap(capname)) d.add(s, code);
-}
-
-short pair_for(int fg, int bg) {
-    if (fg == COLOR_WHITE && bg == COLOR_BLACK) return 0;  // pair 0 is the terminal's own
-    if (g.pair_of[fg][bg] >= 0) return short(g.pair_of[fg][bg]);
-    if (g.next_pair < g.max_pairs && g.next_pair < 32767) {
-        const int p = g.next_pair;
-        if (init_extended_pair(p, fg, bg) == OK || init_pair(short(p), short(fg), short(bg)) == OK) {
-            ++g.next_pair;
-            g.pair_of[fg][bg] = p;
-            return short(p);
-        }
-    }
-    // Out of pairs: the nearest of the eight basic colours, else the default.
-    if ((fg > 7 || bg > 7) && g.pair_of[fg & 7][bg & 7] >= 0) return short(g.pair_of[fg & 7][bg & 7]);
-    return 0;
-}
-
-void style_of(uint8_t attr, attr_t& attrs, short& pair) {
-    if (!g.style_known[attr]) {
-        const TermColour c = attr_to_colour(attr, g.colours);
-        g.style_attrs[attr] = (c.bold ? A_BOLD : A_NORMAL) | (c.blink ? A_BLINK : A_NORMAL);
-        g.style_pair[attr] = pair_for(c.fg, c.bg);
-        g.style_known[attr] = true;
-    }
-    attrs = g.style_attrs[attr];
-    pair = g.style_pair[attr];
-}
-
-void set_cursor_mode(int mode) {
-    if (mode == g.cursor_mode) return;
-    if (curs_set(mode) == ERR && mode == 2) curs_set(1);
-    g.cursor_mode = mode;
-}
-
-void show_notice() {
-    set_cursor_mode(0);
-    werase(stdscr);
-    // Broken at blanks so that the words stay whole on a narrow window.
-    const int width = COLS > 0 ? COLS : 1;
-    std::string_view rest(kTooSmall);
-    for (int row = 0; !rest.empty() && row < (LINES > 0 ? LINES : 1); ++row) {
-        size_t take = rest.size();
-        if (take > size_t(width)) {
-            size_t blank = rest.rfind(' ', size_t(width));
-            take = blank == std::string_view::npos || blank == 0 ? size_t(width) : blank;
-        }
-        mvwaddnstr(stdscr, row, 0, rest.data(), int(take));
-        rest.remove_prefix(take);
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    }
-    clearok(curscr, TRUE);
-    wnoutrefresh(stdscr);
-    doupdate();
-    relay();
-    g.shown_valid = false;
-}
-
-void draw(const CellBuffer& cells, const CursorState& cursor, bool full) {
-    if (g.too_small) return;
-    if (full || !g.shown_valid) {
-        full = true;
-        clearok(curscr, TRUE);
-    }
-    cchar_t cc;
-    wchar_t text[2] = {0, 0};
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kCols; ++c) {
-            const Cell& cell = cells[size_t(r * kCols + c)];
-            Cell& seen = g.shown[size_t(r * kCols + c)];
-            if (!full && cell == seen) continue;
-            seen = cell;
-            attr_t attrs;
-            short pair;
-            style_of(cell.attr, attrs, pair);
-            text[0] = wchar_t(cp437_to_unicode(cell.ch));
-            setcchar(&cc, text, attrs, pair, nullptr);
-            mvwadd_wch(stdscr, r, c, &cc);
-        }
-    }
-    g.shown_valid = true;
-    const bool on_screen = cursor.row >= 0 && cursor.row < kRows && cursor.col >= 0 && cursor.col < kCols;
-    int mode = 0;
-    if (cursor.visible() && on_screen) {
-        mode = cursor.end_line - cursor.start_line >= 3 ? 2 : 1;  // a block, or the underline
-        wmove(stdscr, cursor.row, cursor.col);
-    }
-    if (mode == 0) set_cursor_mode(0);
-    wnoutrefresh(stdscr);
-    doupdate();
-    if (mode != 0) set_cursor_mode(mode);
-    relay();
+        if (const char* s = tstr(capname)) d.add(s, code);
 }
 
 // The size of whichever side is a terminal; 80 x 25 when neither is.
@@ -392,35 +551,38 @@ void read_size(int& rows, int& cols) {
     }
 }
 
-// Terminals reset their scrolling region when resized; ncurses sets it again
-// from the new size when it resumes after endwin.
+// Nothing of the screen is known after a resize: the next update starts
+// from a clear screen.
 void query_size() {
     read_size(g.rows, g.cols);
     g.too_small = g.rows < kRows || g.cols < kCols;
-    resize_term(g.rows, g.cols);
-    clearok(curscr, TRUE);
+    g.shown_valid = false;
+    g.cur_known = false;
+}
+
+// The terminal as we want it after it was someone else's: the whole screen
+// to scroll in (a resize or a child may have left a region), no insert mode.
+void take_terminal() {
+    put(g.cap.smcup);
+    if (g.cap.csr) put(tiparm(g.cap.csr, 0, g.rows - 1));
+    put(g.cap.rmir);
+    g.sgr_end = 0;
+    g.pen_known = false;
+    g.cur_known = false;
+    g.cursor_mode = -1;
     g.shown_valid = false;
 }
 
-// ncurses cannot ask the memory file for the size, so it is told through
-// LINES and COLUMNS while it starts (its first scrolling region comes from
-// them); the environment is put back afterwards.
-SCREEN* new_screen(const char* term) {
-    int rows, cols;
-    read_size(rows, cols);
-    std::string old_lines, old_cols;
-    const char* l = std::getenv("LINES");
-    const char* c = std::getenv("COLUMNS");
-    if (l) old_lines = l;
-    if (c) old_cols = c;
-    ::setenv("LINES", std::to_string(rows).c_str(), 1);
-    ::setenv("COLUMNS", std::to_string(cols).c_str(), 1);
-    SCREEN* s = newterm(term, g.curses_out, g.curses_in);
-    if (l) ::setenv("LINES", old_lines.c_str(), 1);
-    else ::unsetenv("LINES");
-    if (c) ::setenv("COLUMNS", old_cols.c_str(), 1);
-    else ::unsetenv("COLUMNS");
-    return s;
+// The terminal as the next program expects it: its own colours, a visible
+// cursor, the last row clear with the cursor at its start.
+void give_terminal_back() {
+    reset_pen();
+    g.cur_known = false;
+    move_to(g.rows - 1, 0);
+    put(g.cap.el);
+    set_cursor_mode(1);
+    put(g.cap.rmcup);
+    send();
 }
 
 // A resize while the program runs: take the new size and show the screen
@@ -436,6 +598,8 @@ void check_winch() {
     else if (g.have_latest) draw(g.latest, g.latest_cursor, true);
 }
 
+// ---- input -----------------------------------------------------------------
+
 void take_keys(std::vector<uint16_t>& got) {
     for (uint16_t k : got) g.keys.push_back(k);
     got.clear();
@@ -444,7 +608,7 @@ void take_keys(std::vector<uint16_t>& got) {
 // Reads what the terminal sent, waiting up to timeout_ms (-1: until input or
 // a resize), and resolves a lone ESC once its time has run out.
 void pump(int timeout_ms) {
-    std::vector<uint16_t> got;
+    std::vector<uint16_t>& got = g.got;
     if (g.in_fd >= 0 && !g.input_eof) {
         pollfd fds[2] = {{g.in_fd, POLLIN, 0}, {g.winch_pipe[0], POLLIN, 0}};
         const int n = ::poll(fds, g.winch_pipe[0] >= 0 ? 2 : 1, timeout_ms);
@@ -496,6 +660,8 @@ uint16_t term_read() {
     }
 }
 
+// ---- the display backend ---------------------------------------------------
+
 void term_present(const CellBuffer& cells, const CursorState& cursor, bool full) {
     if (!g.started || g.suspended) return;
     g.latest = cells;
@@ -507,8 +673,7 @@ void term_present(const CellBuffer& cells, const CursorState& cursor, bool full)
 
 void term_suspend() {
     if (!g.started || g.suspended) return;
-    endwin();
-    relay();
+    give_terminal_back();
     restore_modes();
     g.suspended = true;
 }
@@ -517,33 +682,32 @@ void term_resume() {
     if (!g.started || !g.suspended) return;
     set_program_modes();
     g.suspended = false;
-    g.cursor_mode = -1;
     // A resize during the child is taken here, not again at the next wait.
     g_winch = 0;
     char buf[64];
     while (g.winch_pipe[0] >= 0 && ::read(g.winch_pipe[0], buf, sizeof buf) > 0) {
     }
     query_size();
+    take_terminal();
     if (g.too_small) show_notice();
+    else send();
     // The caller repaints the cells.
+}
+
+void close_files() {
+    if (g.tty_fd >= 0) ::close(g.tty_fd);
+    g.tty_fd = -1;
+    if (g.terminfo) del_curterm(g.terminfo);
+    g.terminfo = nullptr;
 }
 
 void term_stop() {
     if (!g.started) return;
     if (!g.suspended) {
-        endwin();
-        relay();
+        give_terminal_back();
         restore_modes();
     }
-    set_term(g.screen);
-    delscreen(g.screen);
-    g.screen = nullptr;
-    if (g.curses_out) std::fclose(g.curses_out);  // closes relay_fd
-    if (g.curses_in) std::fclose(g.curses_in);
-    g.curses_out = g.curses_in = nullptr;
-    g.relay_fd = -1;
-    if (g.tty_fd >= 0) ::close(g.tty_fd);
-    g.tty_fd = -1;
+    close_files();
     remove_signals();
     g_sig_out_fd = -1;
     g.started = false;
@@ -554,15 +718,6 @@ void term_stop() {
 bool utf8_codeset() {
     const char* cs = nl_langinfo(CODESET);
     return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
-}
-
-void close_partial() {
-    if (g.curses_out) std::fclose(g.curses_out);
-    else if (g.relay_fd >= 0) ::close(g.relay_fd);
-    if (g.curses_in) std::fclose(g.curses_in);
-    if (g.tty_fd >= 0) ::close(g.tty_fd);
-    g.curses_out = g.curses_in = nullptr;
-    g.relay_fd = g.tty_fd = -1;
 }
 
 }  // namespace
@@ -584,8 +739,8 @@ uint64_t terminal_bytes_written() { return g_bytes; }
 
 void terminal_beep() {
     if (!g.started || g.suspended) return;
-    beep();
-    relay();
+    put(g.cap.bel ? g.cap.bel : g.cap.flash);
+    send();
 }
 
 void terminal_set_esc_timeout(int ms) { g_esc_ms = ms < 0 ? 0 : ms; }
@@ -628,50 +783,41 @@ bool terminal_start(std::string& error, FILE* out, FILE* in) {
     }
     g.in_fd = in ? ::fileno(in) : g.tty_fd;  // none: no keys, kbd_read ends
 
-    g.relay_fd = ::memfd_create("tarv-screen", MFD_CLOEXEC);
-    if (g.relay_fd >= 0) g.curses_out = ::fdopen(g.relay_fd, "w");
-    else g.curses_out = std::tmpfile();
-    g.curses_in = std::fopen("/dev/null", "r");
-    if (!g.curses_out || !g.curses_in) {
-        error = "Cannot set up the screen output: " + std::string(std::strerror(errno)) + ".";
-        close_partial();
-        return false;
-    }
-    g.relay_fd = ::fileno(g.curses_out);
-    std::setvbuf(g.curses_out, nullptr, _IONBF, 0);
-
-    // Before newterm, so that ncurses leaves these signals to us.
-    install_signals();
-    g.screen = new_screen(term);
-    if (!g.screen) {
-        remove_signals();
-        close_partial();
+    // The terminal's description only: the screen is drawn from our own cells.
+    int found = 0;
+    TERMINAL* before = cur_term;
+    if (setupterm(term, g.out_fd >= 0 ? g.out_fd : STDOUT_FILENO, &found) != 0 || found != 1) {
+        if (cur_term && cur_term != before) del_curterm(cur_term);
+        set_curterm(before);
+        close_files();
         error = "Unknown terminal type \"" + std::string(term) +
                 "\": set TERM to a type this system knows, such as xterm-256color.";
         return false;
     }
-    set_term(g.screen);
-    if (!has_colors() || start_color() == ERR) {
-        endwin();
-        delscreen(g.screen);
-        g.screen = nullptr;
-        remove_signals();
-        close_partial();
+    g.terminfo = cur_term;
+    read_caps(g.cap);
+    g.colours = tigetnum("colors");
+    if (g.colours < 8 || !g.cap.setaf || !g.cap.setab || !g.cap.sgr0) {
+        close_files();
         error = "The terminal type \"" + std::string(term) +
                 "\" shows no colours: use a colour terminal (for example TERM=xterm-256color).";
         return false;
     }
-    g.colours = COLORS;
-    g.max_pairs = COLOR_PAIRS;
-    g.next_pair = 1;
-    std::memset(g.pair_of, -1, sizeof g.pair_of);
-    std::memset(g.style_known, 0, sizeof g.style_known);
-    nonl();
-    typeahead(-1);  // else an update stops half-way while keys are waiting
-    leaveok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
-    idlok(stdscr, FALSE);
+    if (!g.cap.cup || !g.cap.clear) {
+        close_files();
+        error = "The terminal type \"" + std::string(term) +
+                "\" cannot place the cursor: use a terminal such as xterm-256color.";
+        return false;
+    }
+    build_pens();
+    for (int c = 0; c < 256; ++c) {
+        const std::string u = cp437_utf8(uint8_t(c));
+        g_glyph_len[c] = uint8_t(u.size() < 4 ? u.size() : 4);
+        std::memcpy(g_glyph[c], u.data(), g_glyph_len[c]);
+    }
+    g.out.reserve(16384);
 
+    install_signals();
     g.decoder = KeyDecoder();
     add_terminfo_keys(g.decoder);
     g.keys.clear();
@@ -687,11 +833,12 @@ bool terminal_start(std::string& error, FILE* out, FILE* in) {
 
     g.started = true;
     g.suspended = false;
-    g.cursor_mode = -1;
     g.have_latest = false;
     g_winch = 0;
     query_size();
+    take_terminal();
     if (g.too_small) show_notice();
+    else send();
     if (!g_atexit) {
         std::atexit(term_stop);
         g_atexit = true;
@@ -711,8 +858,3 @@ bool terminal_start(std::string& error, FILE* out, FILE* in) {
 }
 
 }  // namespace plat
-
-#if defined(__SANITIZE_ADDRESS__)
-// ncurses keeps one start-up record for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
-#endif

@@ -159,8 +159,8 @@ TEST_F(TerminalTest, ColoursGlyphsAndCursor) {
     video_set_cursor_shape(0x20, 0);
     video_flush();
     const std::string s = output();
-    EXPECT_TRUE(has(s, "\x1b[97m\x1b[44m\u2502")) << s;
-    EXPECT_TRUE(has(s, "\x1b[93m\x1b[41m\u25BA")) << s;
+    EXPECT_TRUE(has(s, "\x1b[97;44m\u2502")) << s;
+    EXPECT_TRUE(has(s, "\x1b[93;41m\u25BA")) << s;
     EXPECT_TRUE(has(s, "\x1b[?25l")) << s;  // hidden
 
     video_set_cursor(3, 4);
