@@ -1,6 +1,5 @@
 // The seven addendum sections, the pool of 400 lines they live in, and their
-// file beside the report. The sections menu and the ways into the writer from
-// a field are not in this version and say so.
+// file beside the report.
 #include "addendum/sections.h"
 
 #include <cstdio>
@@ -11,8 +10,9 @@
 #include "form/report.h"
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
 #include "screen/util.h"
-#include "screen/window.h"
 
 addendum_state add;
 
@@ -29,7 +29,6 @@ const addendum_section addendum_sections[kSectionCount + 1] = {
 
 namespace {
 
-constexpr const char* kWriter = "The Addendum Writer";
 constexpr int kRecordMin = 7;   // a record's length byte covers links, NUL, flags, extra
 
 bool is_head(int line) {
@@ -314,15 +313,8 @@ int load_addenda(bool refill, int section, const char* path) {
     return result;
 }
 
-int save_addenda() {
-    if (!add.pool_ready || !add.report_name[0]) return 0;
-    char name[24];
-    addendum_file_name(add.report_name, name, sizeof name);
-    const std::string file =
-        entry_path(defaults_name(add.report_name) ? plat::lb::DEFPATH : plat::lb::ADDPATH, name);
-    if (file.empty()) return 1;
-
-    std::vector<uint8_t> out;
+bool addenda_file_bytes(std::vector<uint8_t>& out) {
+    out.clear();
     out.push_back(2);
     bool any = false;
     for (int s = 0; s < kSectionCount; ++s) {
@@ -336,11 +328,44 @@ int save_addenda() {
         for (int l = add.head[s]; l >= 0 && guard < kPoolLines; l = add.line[size_t(l)].next, ++guard)
             put_record(out, add.line[size_t(l)]);
     }
-    if (!any) {
+    return any;
+}
+
+std::string addenda_path() {
+    if (!add.report_name[0]) return std::string();
+    char name[24];
+    addendum_file_name(add.report_name, name, sizeof name);
+    return entry_path(defaults_name(add.report_name) ? plat::lb::DEFPATH : plat::lb::ADDPATH, name);
+}
+
+int write_addenda() {
+    if (!add.pool_ready || !add.report_name[0]) return 0;
+    const std::string file = addenda_path();
+    if (file.empty()) return 1;
+    std::vector<uint8_t> out;
+    if (!addenda_file_bytes(out)) {
+        // Nothing of the user's: an old file would bring back what was emptied.
         if (plat::dos_exists(file) && !plat::dos_delete(file)) return 1;
         return 0;
     }
     return plat::dos_write_file_atomic(file, out.data(), out.size()) ? 0 : 1;
+}
+
+int save_addenda() {
+    for (;;) {
+        if (write_addenda() == 0) return 0;
+        // The old file is as it was: the user decides whether to try again.
+        const std::string file = addenda_path();
+        char msg[kReportPathSize + 40];
+        std::snprintf(msg, sizeof msg, "Error writing %s:  A=Abort/R=Retry ",
+                      file.empty() ? add.report_name : file.c_str());
+        put_text(23, 4, msg, 9);
+        const int end = 4 + int(std::strlen(msg)) - 1;
+        set_cursor(23, end < 79 ? end : 79);
+        const int key = wait_key_in("AR\r", 1);
+        put_text(23, 2, std::string(76, ' ').c_str(), 11);
+        if (key == 'A') return 1;
+    }
 }
 
 int addendum_status(const char* field_id) {
@@ -351,12 +376,3 @@ int addendum_status(const char* field_id) {
     return -1;
 }
 
-int menu_pick(int, int, int, int, const char*, const char* const*, int, int) { return -1; }
-void open_addendum(int, bool) { not_available(kWriter); }
-void addendum_sections_menu() { not_available(kWriter); }
-void open_field_addenda() { not_available(kWriter); }
-
-int overflow_to_section(int) {
-    not_available(kWriter);
-    return 0;
-}

@@ -3,6 +3,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int kPoolLines = 400;
 constexpr int kSectionCount = 7;
@@ -44,6 +46,7 @@ struct addendum_state {
     char report_name[16] = {};     // the report whose addendum file this is
     int damaged_section = -1;      // first section the last load found broken, -1 none
     bool kept_aside = false;       // the damaged file's bytes were copied to NAME.KA$
+    int menu_row = 0;              // the sections menu starts where it was left
 };
 // The one addendum state; `add = addendum_state{};` starts it afresh.
 extern addendum_state add;
@@ -67,11 +70,22 @@ int section_has_content(int section);
 // refill true with a path: one section from another report's file.
 int load_addenda(bool refill = false, int section = -1, const char* path = nullptr);
 // Writes the current report's addendum file (deleted when no section has
-// content). 0 saved, 1 the file could not be written (the old one is kept).
+// content). When that fails the old file is kept whole and the user is asked
+// "Error writing <path>:  A=Abort/R=Retry": 0 saved, 1 given up.
 int save_addenda();
+// One attempt, without asking: 0 saved, 1 failed (the old file is as it was).
+int write_addenda();
+// Where the current report's addendum file is (DOS path, "" without a report).
+std::string addenda_path();
+// The file's bytes for the pool as it stands; false when no section has
+// content (the file is then not kept).
+bool addenda_file_bytes(std::vector<uint8_t>& out);
 
 // -1: the field id anchors no addendum section; 0 its section is empty; 1 it has text.
 int addendum_status(const char* field_id);
+// The form editor's current field as an id ("C-1-1"); "" when there is none
+// (the beginning and ending addenda).
+std::string current_field_id();
 // The vertical pick list of the sections and draw menus: the chosen index,
 // -1 on Esc or F3. Items are shown from their second character; the first is
 // the hot key.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "addendum/field_layout.h"
 #include "form/form.h"
 #include "library/doc_group.h"
 
@@ -54,11 +55,6 @@ int prev_in_row(const form_field* fields);
 
 // A field can take the cursor.
 bool stoppable(const form_field& f);
-// The region a text field is shown in: wraps[region], or wraps[0] filled from
-// the field for a single-line field.
-wrap_region& field_region(const form_field& f, wrap_region* wraps);
-// The empty layout of a region: underscores with '+' and '-' row marks.
-void draw_region_empty(const wrap_region& r);
 // Empties every value of the page; COMPUTED fields get their zero.
 void zap_page(form_field* fields);
 

@@ -242,7 +242,7 @@ TEST_F(EditKeys, CommandKeysReturnOrBeepByMode) {
         {M::field, k::alt('m'), true, 0},      {M::field, k::ctrl('b'), false, 1},
         {M::field, k::ctrl('k'), false, 2},    {M::field, k::alt('i'), false, 2},
         {M::field, k::CtrlHome, false, 2},     {M::field, k::F6, false, 1},
-        {M::field, k::alt_fn(6), false, 1},    {M::field, k::alt('a'), false, 1},
+        {M::field, k::alt_fn(6), false, 1},    {M::field, k::alt('a'), false, 0},
         {M::field, k::ctrl_fn(7), false, 1},   {M::field, 0x7F, false, 1},
         {M::single, k::F6, false, 1},          {M::single, k::AltEquals, false, 1},
         {M::single, k::alt('c'), false, 1},    {M::single, k::ctrl('n'), false, 1},
@@ -319,13 +319,13 @@ TEST_F(EditKeys, TypingPastTheLayoutKeepsTheOrder) {
     const std::string beyond = cells(3, 20, 6);
     const int beeps = plat::console_bell_count();
     // At 'j', the last character shown: Z pushes it out of view, Y follows Z
-    // unseen (the addendum would take it, once there are sections).
+    // unseen (no anchor field here: no addendum section takes it).
     keys("\"ZY\" Esc");
     run(20);
     EXPECT_EQ(text(), "0123456789 abcdefghiZYjklmnopq");
     // Esc, a command key, first clamps the cursor to the field's capacity.
     EXPECT_EQ(tb.edit_cursor, 20);
-    EXPECT_EQ(plat::console_bell_count() - beeps, 1);
+    EXPECT_EQ(plat::console_bell_count() - beeps, 0);
     EXPECT_EQ(cells(3, 10, 10), "abcdefghiZ");
     EXPECT_EQ(colours(3, 19, 1), "9");
     EXPECT_EQ(cells(3, 20, 6), beyond);

@@ -1,10 +1,14 @@
 // The addendum line pool and NAME.KOA: allocation to the pool's limit,
 // loading missing, empty, damaged and full files, the DEFAULTS refill with
-// its title flags, a byte-for-byte round trip, a failed save that keeps the
-// old file, and the outside print program reading what is saved.
+// its title flags, a byte-for-byte round trip, failed and killed saves that
+// keep the old file whole, and the outside print program reading what is
+// saved.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +18,9 @@
 
 #include "addendum/sections.h"
 #include "platform/launch_block.h"
+#include "platform/keyboard.h"
 #include "tests/screen/screen_fixture.h"
+#include "tests/support/file_limit.h"
 #include "tools/tarvpage/tarvpage.h"
 
 namespace {
@@ -298,19 +304,131 @@ TEST_F(AddendaTest, TheDefaultsReportKeepsItsAddendumInDefpath) {
     EXPECT_FALSE(exists("KOR/ADD/DEFAULTS.KOA"));
 }
 
-TEST_F(AddendaTest, AFailedSaveKeepsTheOldFile) {
+// What the keyboard saw at each read of a failed save's question, and what
+// the test does before the next answer.
+struct SaveQuestion {
+    static inline std::vector<std::string> row23;
+    static inline std::string answers;
+    static inline void (*before_retry)() = nullptr;
+    static uint16_t read() {
+        row23.push_back(plat::screen_row(23));
+        const char a = answers.empty() ? 'A' : answers[0];
+        if (!answers.empty()) answers.erase(0, 1);
+        if (a == 'R' && before_retry) before_retry();
+        return uint16_t(a);
+    }
+    static void install(const std::string& keys, void (*fix)()) {
+        row23.clear();
+        answers = keys;
+        before_retry = fix;
+        plat::InputOps ops;
+        ops.available = [] { return false; };
+        ops.read = read;
+        plat::input_install(ops);
+    }
+};
+
+// A save that cannot be written (a read-only file or directory, a disk that
+// fills up) keeps the old file byte for byte and asks; Retry tries again.
+TEST_F(AddendaTest, AFailedSaveKeepsTheOldFileAndAsksAbortOrRetry) {
     auto own = seven();
     own[2] = {{"Old text.", LINE_PARA_END}};
     const std::string old = koa(own);
+    static std::string file, dir;
+    file = host("KOR/ADD/JONES.KOA");
+    dir = host("KOR/ADD");
+    struct Case {
+        const char* what;
+        void (*fail)();
+        void (*fix)();
+        bool needs_permissions;   // root writes into a read-only directory anyway
+    } cases[] = {
+        {"read-only file", [] { ::chmod(file.c_str(), 0444); }, [] { ::chmod(file.c_str(), 0644); }, false},
+        {"read-only directory", [] { ::chmod(dir.c_str(), 0555); }, [] { ::chmod(dir.c_str(), 0755); }, true},
+    };
+    for (const Case& c : cases) {
+        if (c.needs_permissions && ::geteuid() == 0) continue;
+        alloc_addendum_pool();
+        set_addenda_report("JONES.KOR");
+        put("KOR/ADD/JONES.KOA", old);
+        load_addenda();
+        std::snprintf(add.line[size_t(add.head[2])].text, kLineTextSize, "New text.");
+        c.fail();
+        SaveQuestion::install("RA", nullptr);
+        EXPECT_EQ(save_addenda(), 1) << c.what;
+        EXPECT_EQ(get("KOR/ADD/JONES.KOA"), old) << c.what;
+        ASSERT_EQ(SaveQuestion::row23.size(), 2u) << c.what;
+        const std::string asked = "Error writing C:\\KOR\\ADD\\JONES.KOA:  A=Abort/R=Retry ";
+        EXPECT_EQ(SaveQuestion::row23[0].substr(4, asked.size()), asked) << c.what;
+        EXPECT_EQ(plat::screen_row(23), std::string(80, ' ')) << c.what;
+        // Put right while the question waits: Retry saves.
+        SaveQuestion::install("R", c.fix);
+        EXPECT_EQ(save_addenda(), 0) << c.what;
+        EXPECT_NE(get("KOR/ADD/JONES.KOA").find("New text."), std::string::npos) << c.what;
+        EXPECT_EQ(fs::directory_iterator(host("KOR/ADD"))->path().filename(), "JONES.KOA") << c.what;
+    }
+    // A disk that fills up part way through.
+    alloc_addendum_pool();
+    set_addenda_report("JONES.KOR");
     put("KOR/ADD/JONES.KOA", old);
     load_addenda();
-    std::snprintf(add.line[size_t(add.head[2])].text, kLineTextSize, "New text.");
-    ::chmod(host("KOR/ADD/JONES.KOA").c_str(), 0444);
-    EXPECT_NE(save_addenda(), 0);
+    for (int i = 0; i < 40; ++i) {
+        const int l = alloc_line();
+        ASSERT_GE(l, 0);
+        std::snprintf(add.line[size_t(l)].text, kLineTextSize, "%s", std::string(70, 'n').c_str());
+        int last = add.head[2];
+        while (add.line[size_t(last)].next >= 0) last = add.line[size_t(last)].next;
+        add.line[size_t(last)].next = int16_t(l);
+        add.line[size_t(l)].prev = int16_t(last);
+    }
+    SaveQuestion::install("A", nullptr);
+    {
+        test_support::FileSizeLimit limit(old.size() + 100);
+        EXPECT_EQ(save_addenda(), 1);
+    }
     EXPECT_EQ(get("KOR/ADD/JONES.KOA"), old);
-    ::chmod(host("KOR/ADD/JONES.KOA").c_str(), 0644);
-    EXPECT_EQ(save_addenda(), 0);
-    EXPECT_NE(get("KOR/ADD/JONES.KOA").find("New text."), std::string::npos);
+    EXPECT_EQ(SaveQuestion::row23.size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(host("KOR/ADD")), fs::directory_iterator()), 1);
+    EXPECT_EQ(write_addenda(), 0);
+    EXPECT_GT(get("KOR/ADD/JONES.KOA").size(), 40u * 70u);
+}
+
+// A save killed at any moment leaves the old file or the new one, whole.
+TEST_F(AddendaTest, ASaveKilledAnywhereLeavesTheOldOrTheNewFile) {
+    auto own = seven();
+    for (int s = 0; s < kSectionCount; ++s)
+        for (int i = 0; i < 50; ++i) own[size_t(s)].push_back({std::string(70, char('a' + s)) + std::to_string(i), 0});
+    const std::string old = koa(own);
+    put("KOR/ADD/JONES.KOA", old);
+    load_addenda();
+    for (int l = add.head[4]; l >= 0; l = add.line[size_t(l)].next) add.line[size_t(l)].text[0] = 'N';
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(addenda_file_bytes(bytes));
+    const std::string fresh(bytes.begin(), bytes.end());
+    ASSERT_NE(fresh, old);
+    std::srand(29);
+    int saw_old = 0, saw_new = 0;
+    for (int round = 0; round < 200; ++round) {
+        put("KOR/ADD/JONES.KOA", old);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (;;) write_addenda();
+        }
+        usleep(useconds_t(std::rand() % 4000));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        const std::string now = get("KOR/ADD/JONES.KOA");
+        ASSERT_TRUE(now == old || now == fresh) << "round " << round << ": " << now.size() << " bytes";
+        ++(now == old ? saw_old : saw_new);
+    }
+    EXPECT_GT(saw_new, 0);
+    // Temporaries a killed save left are cleared by the next one.
+    ASSERT_EQ(write_addenda(), 0);
+    EXPECT_EQ(get("KOR/ADD/JONES.KOA"), fresh);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(host("KOR/ADD"))) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"JONES.KOA"});
 }
 
 TEST_F(AddendaTest, ASingleSectionTakenFromAnotherReport) {

@@ -16,9 +16,7 @@ TEST_F(NotAvailable, KeysWithoutTheirFeatureSaySoOnRow23) {
         {"F6", "The document library"},
         {"Shift-F6", "The document library"},
         {"Alt-F6", "The document library"},
-        {"Alt-A", "The Addendum Writer"},
         {"Alt-X", "Extracting a section from another report"},
-        {"F1 Alt-A", "The Addendum Writer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
