@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,15 @@ TEST_F(KorProgram, NamesThatAreNoReportFileAreRefusedAndNothingIsWritten) {
         {"kor a b", "A report name has no blanks"},
         {"kor JONES.KORX", "After the dot a report name has 1 to 3 characters"},
     };
+    // The installation's own files, and nothing else.
+    auto data_files = [this] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(inst.host("C:\\DATA")))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> shipped = data_files();
+    ASSERT_EQ(shipped.count("DEMO.KOR"), 1u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         const Session s = session(c.command, "Enter");
@@ -162,8 +172,7 @@ TEST_F(KorProgram, NamesThatAreNoReportFileAreRefusedAndNothingIsWritten) {
         const Screen* shown = s.find("Not a report file name");
         ASSERT_NE(shown, nullptr);
         EXPECT_NE(shown->row(23).find(c.why), std::string::npos) << shown->row(23);
-        for (const auto& e : fs::directory_iterator(inst.host("C:\\DATA")))
-            EXPECT_EQ(e.path().filename(), "DEMO.KOR");
+        EXPECT_EQ(data_files(), shipped);
     }
     // The file selector gives the same answer.
     const Session s = session("", "N \"con\" Enter Esc");

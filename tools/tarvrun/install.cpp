@@ -276,6 +276,8 @@ const std::vector<ShippedFile>& shipped_files() {
         {"KOR_MAP.FMI", "KOR_MAP.FMI"},
         {"FORM.HLP", "FORM.HLP"},
         {"DEMO.KOR", "DATA/DEMO.KOR"},
+        {"EARLIER.KOR", "DATA/EARLIER.KOR"},
+        {"EARLIER.KOA", "DATA/EARLIER.KOA"},
         {"DEFAULTS.KOR", "DEFAULT/DEFAULTS.KOR"},
         {"KOR-A.PAK", "PAK/KOR-A.PAK"},
         {"KOR-E.PAK", "PAK/KOR-E.PAK"},
