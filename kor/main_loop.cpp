@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/extract_link.h"
 #include "addendum/drawing.h"
 #include "addendum/sections.h"
 #include "form/form.h"
@@ -273,6 +274,7 @@ void kor_main(int argc, char** argv) {
     set_report_saver(kor_save_report);
     set_report_path_builder(build_report_path);
     set_addenda_saver([] { save_addenda(); });
+    link_extraction();
     alloc_field_values();
     alloc_addendum_pool();
 

@@ -16,7 +16,6 @@ TEST_F(NotAvailable, KeysWithoutTheirFeatureSaySoOnRow23) {
         {"F6", "The document library"},
         {"Shift-F6", "The document library"},
         {"Alt-F6", "The document library"},
-        {"Alt-X", "Extracting a section from another report"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
