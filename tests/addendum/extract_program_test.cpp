@@ -48,6 +48,21 @@ TEST_F(ExtractRun, DecliningTheAddendaCopiesTheFieldsOnly) {
     EXPECT_EQ(inst.read("C:\\DATA\\NEW.KOA").find("WELL AND SEPTIC"), std::string::npos);
 }
 
+TEST_F(ExtractRun, EveryPageOfTheSectionIsCopiedAndOnlyTheOneShownIsDrawn) {
+    const auto s =
+        inst.session("kor NEW.KOR", "F1 D Alt-X \"DEMO\" Enter \"N\" Enter F3 Y q");
+    ASSERT_EQ(s.code, 0) << s.out << s.err;
+    const std::string report = inst.read("C:\\DATA\\NEW.KOR");
+    for (const char* value : {"Comparable 3 needed gross adjustments", "Comparable 2 sold eight",
+                              "The income approach was not used"})
+        EXPECT_NE(report.find(value), std::string::npos) << value;
+    const test_support::Screen* page = s.find("Are you sure <Y/N>?");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->row(0).substr(0, 5), "D-1-1");
+    EXPECT_TRUE(page->has("Comparable 3 needed gross")) << page->text();
+    EXPECT_FALSE(page->has("Comparable 2 sold")) << page->text();
+}
+
 TEST_F(ExtractRun, BadNamesMissingAndBadReportsAreRefusedAndChangeNothing) {
     // Another form's file, and this form's report cut short inside section C.
     inst.put("C:\\DATA\\OTHER.KOR", "XYZ:" + std::string(300, 'x'));

@@ -11,6 +11,7 @@
 #include "addendum/edit_buffer.h"
 #include "addendum/extract.h"
 #include "addendum/sections.h"
+#include "form/report.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace {
@@ -252,6 +253,63 @@ TEST_F(ExtractAddendum, TheOtherReportIsAnEightThreeNameInItsDirectories) {
     std::string report, addendum;
     ASSERT_TRUE(extract_paths("DEFAULTS", report, addendum));
     EXPECT_EQ(addendum, "C:\\DEFAULT\\DEFAULTS.KOA");
+}
+
+}  // namespace
+
+namespace {
+
+class SectionValues : public screen_test::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        alloc_field_values();
+    }
+    void TearDown() override {
+        free_field_values();
+        ScreenTest::TearDown();
+    }
+    // A report of `version` whose value k (in the file's order) is "vk".
+    void write_report(int version, int stored) {
+        std::string bytes(kReportHeaderSize, '\0');
+        bytes.replace(0, 4, "KOR:");
+        bytes[rh::kVersion] = char(version);
+        bytes += char(26);
+        for (int k = 0; k < stored; ++k) bytes += "v" + std::to_string(k) + '\0';
+        std::ofstream(host("OLD.KOR"), std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(SectionValues, AnOlderVersionReadsAsTheReportLoaderReadsIt) {
+    std::vector<ConversionEntry> conv;
+    ASSERT_TRUE(conversion_list(4, conv));
+    int missing = 0;
+    for (const ConversionEntry& e : conv) missing += e.count;
+    for (int version : {kReportVersion, 4}) {
+        SCOPED_TRACE(version);
+        write_report(version, kFieldCount - (version == 4 ? missing : 0));
+        ASSERT_EQ(load_report("C:\\OLD.KOR"), load_ok);
+        for (char letter : {'A', 'B', 'C', 'F', 'I'}) {
+            std::vector<std::string> values;
+            ASSERT_TRUE(read_section_values("C:\\OLD.KOR", letter, values)) << letter;
+            for (int n = 0; n < int(values.size()); ++n) {
+                const form_field* f = field_by_number(n);
+                const std::string cut = values[size_t(n)].substr(0, size_t(f->len));
+                EXPECT_EQ(cut, f->value) << letter << " field " << n;
+            }
+        }
+    }
+}
+
+TEST_F(SectionValues, AShortOrForeignFileGivesNothing) {
+    write_report(kReportVersion, field_number(page_index('C', 0), 2));   // ends inside section C
+    std::vector<std::string> values;
+    EXPECT_TRUE(read_section_values("C:\\OLD.KOR", 'A', values));
+    EXPECT_FALSE(read_section_values("C:\\OLD.KOR", 'C', values));
+    write_report(3, kFieldCount);   // a version without conversion
+    EXPECT_FALSE(read_section_values("C:\\OLD.KOR", 'A', values));
+    std::ofstream(host("OLD.KOR"), std::ios::binary) << "KOR:";
+    EXPECT_FALSE(read_section_values("C:\\OLD.KOR", 'A', values));
 }
 
 }  // namespace
