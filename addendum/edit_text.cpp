@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "addendum/doc_insert.h"
 #include "addendum/edit_buffer.h"
 #include "addendum/line_editor.h"
 #include "addendum/sections.h"

@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "addendum/sections.h"
 #include "editor/calculator.h"
+#include "editor/documents.h"
 #include "addendum/extract.h"
 #include "editor/handlers.h"
 #include "library/library.h"

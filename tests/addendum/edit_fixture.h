@@ -44,6 +44,8 @@ protected:
         ScreenTest::SetUp();
         tb = text_buffer_state{};
         lib_marks = {};
+        lib = {};
+        numbers = {};
         data()[plat::lb::kInsertMode] = 1;
         data()[plat::lb::kOverflowToAddendum] = 0;
         plat::clock_use_fake(0, plat::DosDate{2026, 3, 7, 6});
