@@ -1,0 +1,149 @@
+// The F6 dialogue in kor's fields, through the launcher: documents and scraps
+// go into the field and stay in the saved report, fields and marked text are
+// saved into the libraries with the number the notice names, and a library
+// another program keeps locked is left as it was.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/program.h"
+
+namespace {
+
+using test_support::Session;
+
+std::string library(const std::vector<std::vector<std::string>>& entries) {
+    std::string out = {char(511 & 0xFF), char(511 >> 8), char(entries.size() & 0xFF),
+                       char(entries.size() >> 8)};
+    for (const auto& e : entries) {
+        for (const std::string& s : e) out += s + '\0';
+        out += '\x1A';
+    }
+    return out;
+}
+
+const char* kFieldDocs = "C:\\DOCS\\C-1-1.KOD";
+const char* kScraps = "C:\\DOCS\\SCRAP.KOD";
+const std::vector<std::vector<std::string>> kDocs = {
+    {"Zoning allows the use."}, {"Legal nonconforming use."}, {"Rebuild allowed."}};
+
+class LibraryDialogue : public test_support::ProgramTest {
+protected:
+    // One session on a new report, opened at C-1-1 (the zoning comment).
+    Session on_page_c(const std::string& keys) {
+        std::filesystem::remove(inst.host("C:\\DATA\\NEW.KOR"));
+        Session s = inst.session("kor NEW.KOR", "F1 C " + keys + " q");
+        EXPECT_EQ(s.code, 0) << s.out << s.err;
+        return s;
+    }
+    // The saved report holds the text as one whole value.
+    bool report_holds(const std::string& text) const {
+        return inst.read("C:\\DATA\\NEW.KOR").find(std::string(1, '\0') + text + '\0') !=
+               std::string::npos;
+    }
+};
+
+TEST_F(LibraryDialogue, DocumentsGoIntoTheFieldAndTheSavedReport) {
+    inst.put(kFieldDocs, library(kDocs));
+    struct Case {
+        const char* keys;
+        std::string value;
+    };
+    const Case cases[] = {
+        // At the start of the field the entry replaces its text.
+        {"\"old\" Home F6 2 Enter", "Legal nonconforming use."},
+        // Two entries, one after the other.
+        {"F6 \"3,1\" Enter", "Rebuild allowed. Zoning allows the use."},
+        // In insert mode at the cursor, and typing goes on after it.
+        {"\"Note: \" F6 3 Enter \"!\"", "Note: Rebuild allowed.!"},
+        // A number that is no entry changes nothing.
+        {"\"keep\" F6 9 Enter", "keep"},
+        // The markers and digits never stay in the text; Esc leaves it alone.
+        {"\"abc\" F6 2 Esc", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const Session s = on_page_c(std::string(c.keys) + " F3 Y");
+        EXPECT_TRUE(report_holds(c.value)) << s.last().text();
+    }
+    EXPECT_EQ(inst.read(kFieldDocs), library(kDocs));
+}
+
+TEST_F(LibraryDialogue, AMarkerNeverOvertypesTheText) {
+    // Overtype mode (Ins): the dialogue's marker is put in and taken out again.
+    const Session s = on_page_c("\"abcdef\" Home Ins F6 x Ins F3 Y");
+    EXPECT_TRUE(report_holds("abcdef")) << s.last().text();
+}
+
+TEST_F(LibraryDialogue, AFieldIsSavedAsADocument) {
+    // A new library: the entry is number 1.
+    Session s = on_page_c("\"Roof is new.\" F6 F6 Enter F3 Y");
+    ASSERT_NE(s.find("<Doc saved as 1>"), nullptr) << s.last().text();
+    EXPECT_EQ(inst.read(kFieldDocs), library({{"Roof is new."}}));
+    // F6 F6 2 Enter replaces entry 2; F6 F6 F6 appends.
+    inst.put(kFieldDocs, library(kDocs));
+    s = on_page_c("\"Second.\" F6 F6 2 Enter \" And more.\" F6 F6 F6 F3 Y");
+    EXPECT_NE(s.find("<Doc saved as 2>"), nullptr);
+    EXPECT_NE(s.find("<Doc saved as 4>"), nullptr);
+    EXPECT_EQ(inst.read(kFieldDocs),
+              library({kDocs[0], {"Second."}, kDocs[2], {"Second. And more."}}));
+    EXPECT_TRUE(report_holds("Second. And more."));
+}
+
+TEST_F(LibraryDialogue, ALibraryLockedElsewhereIsNotChanged) {
+    inst.put(kFieldDocs, library(kDocs));
+    // Another program holds the write lock beside the library for longer
+    // than a save waits.
+    const std::string lock = inst.host("C:\\DOCS\\C-1-1.KO#");
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1;
+    fl.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+    const Session s = on_page_c("\"Mine.\" F6 F6 Enter F3 Y");
+    ::close(fd);
+    EXPECT_EQ(s.find("saved as"), nullptr);
+    EXPECT_NE(s.find("Documents in use"), nullptr) << s.last().text();
+    EXPECT_EQ(inst.read(kFieldDocs), library(kDocs));
+    EXPECT_TRUE(report_holds("Mine."));
+}
+
+TEST_F(LibraryDialogue, ScrapsAreInsertedAndSaved) {
+    inst.put(kScraps, library({{"one"}, {"two "}}));
+    // Shift-F6 with a number inserts the scrap at the cursor.
+    Session s = on_page_c("\"ab\" Left Shift-F6 2 Enter F3 Y");
+    EXPECT_TRUE(report_holds("atwo b")) << s.last().text();
+    // Alt-F6 at both ends of a piece of text and Enter: a new scrap.
+    s = on_page_c("\"Hello world\" Home Alt-F6 Right Right Right Right Alt-F6 Enter F3 Y");
+    EXPECT_NE(s.find("<Scrap saved as 3>"), nullptr) << s.last().text();
+    EXPECT_EQ(inst.read(kScraps), library({{"one"}, {"two "}, {"Hello"}}));
+    EXPECT_TRUE(report_holds("Hello world"));
+    // With a number before Enter, that scrap is replaced.
+    s = on_page_c("\"Hello world\" End Alt-F6 Left Left Left Left Left Alt-F6 1 Enter F3 Y");
+    EXPECT_NE(s.find("<Scrap saved as 1>"), nullptr) << s.last().text();
+    EXPECT_EQ(inst.read(kScraps), library({{"world"}, {"two "}, {"Hello"}}));
+    EXPECT_TRUE(report_holds("Hello world"));
+}
+
+TEST_F(LibraryDialogue, AGroupFillsItsFieldsAndTheHeaderKeepsTheNumber) {
+    // E-1-1 and E-1-2 are one document: the appraiser and the licence.
+    inst.put("C:\\DOCS\\E-1-1.KOD",
+             library({{"A. Appraiser", "Licence 1"}, {"B. Appraiser", "Licence 2", "too many"}}));
+    const Session s = inst.session("kor NEW.KOR", "F1 E F6 2 Enter F3 Y q");
+    ASSERT_EQ(s.code, 0);
+    const std::string report = inst.read("C:\\DATA\\NEW.KOR");
+    EXPECT_NE(report.find(std::string(1, '\0') + "B. Appraiser" + '\0' + "Licence 2" + '\0'),
+              std::string::npos);
+    EXPECT_EQ(report.find("too many"), std::string::npos);
+    ASSERT_GT(report.size(), 16u);
+    EXPECT_EQ(uint8_t(report[14]) | uint8_t(report[15]) << 8, 2);   // the appraiser number
+}
+
+}  // namespace
