@@ -676,56 +676,66 @@ int compare_ci(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::vector<size_t> renumber_order(const std::vector<std::string_view>& entries) {
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!blank_entry(entries[i])) kept.push_back(i);
+    return kept;
+}
+
+std::vector<size_t> alphabetize_order(const std::vector<std::string_view>& entries) {
+    struct record {
+        size_t index;
+        uint8_t key;
+        std::string_view text;
+    };
+    std::vector<record> table;
+    table.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (blank_entry(entries[i])) continue;
+        const std::string_view text = sort_text(entries[i]);
+        const uint8_t key = text.empty() ? 0 : uint8_t(to_upper_ascii(uint8_t(text[0])));
+        table.push_back({i, key, text});
+    }
+    // By the first letter, then by the text without regard to case; entries
+    // that compare equal keep their order.
+    std::stable_sort(table.begin(), table.end(), [](const record& a, const record& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return compare_ci(a.text, b.text) < 0;
+    });
+    std::vector<size_t> order;
+    order.reserve(table.size());
+    for (const record& t : table) order.push_back(t.index);
+    return order;
+}
+
 void renumber_library(const char* path) {
     progress_window("Renumbering, Please wait...(    )");
-    int kept_count = 0;
-    const doc_rewrite r = rewrite_library(path, [&](const std::vector<std::string_view>& entries) {
-        std::vector<size_t> kept;
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (!blank_entry(entries[i])) kept.push_back(i);
-        kept_count = int(kept.size());
-        return kept;
+    size_t kept = 0;
+    const doc_rewrite r = rewrite_library(path, [&kept](const std::vector<std::string_view>& entries) {
+        std::vector<size_t> order = renumber_order(entries);
+        kept = order.size();
+        return order;
     });
     if (r == doc_rewrite::missing) return;   // nothing to renumber
     if (r != doc_rewrite::done && r != doc_rewrite::deleted) {
         show_error("Renumbering, Error.........", error_number(r));
         return;
     }
-    show_count(51, kept_count);
+    show_count(51, int(kept));
 }
 
 void alphabetize_library(const char* path) {
     progress_window("Alphabetizing, Please wait...(    )");
-    int kept_count = 0;
-    const doc_rewrite r = rewrite_library(path, [&](const std::vector<std::string_view>& entries) {
-        struct record {
-            size_t index;
-            uint8_t key;
-            std::string_view text;
-        };
-        std::vector<record> table;
-        table.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (blank_entry(entries[i])) continue;
-            const std::string_view text = sort_text(entries[i]);
-            const uint8_t key = text.empty() ? 0 : uint8_t(to_upper_ascii(uint8_t(text[0])));
-            table.push_back({i, key, text});
-        }
-        // By the first letter, then by the text without regard to case;
-        // entries that compare equal keep their order.
-        std::stable_sort(table.begin(), table.end(), [](const record& a, const record& b) {
-            if (a.key != b.key) return a.key < b.key;
-            return compare_ci(a.text, b.text) < 0;
-        });
-        std::vector<size_t> order;
-        order.reserve(table.size());
-        for (const record& t : table) order.push_back(t.index);
-        kept_count = int(order.size());
+    size_t kept = 0;
+    const doc_rewrite r = rewrite_library(path, [&kept](const std::vector<std::string_view>& entries) {
+        std::vector<size_t> order = alphabetize_order(entries);
+        kept = order.size();
         return order;
     });
     if (r != doc_rewrite::done && r != doc_rewrite::deleted) {
         show_error("Alphabetizing, Error.........", error_number(r));
         return;
     }
-    show_count(53, kept_count);
+    show_count(53, int(kept));
 }

@@ -1,7 +1,9 @@
 // The list viewer's layout and state, open to the tests.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Where one text of an entry goes: its string, its first row within the
@@ -42,3 +44,7 @@ void place_window(view_layout& v);
 // case ignored), 0 none; `progress` sees each number looked at.
 int find_entry(const char* path, const std::string& text, int from,
                const std::function<void(int)>& progress = {});
+// The entries renumbering keeps (every one with a text), and the order
+// sorting gives them, as rewrite_library takes them.
+std::vector<size_t> renumber_order(const std::vector<std::string_view>& entries);
+std::vector<size_t> alphabetize_order(const std::vector<std::string_view>& entries);
