@@ -633,7 +633,15 @@ void pump(int timeout_ms) {
 bool term_available() {
     if (!g.started || g.suspended) return false;
     check_winch();
-    if (g.keys.empty()) pump(0);
+    if (g.keys.empty()) {
+        // Asked before every wait: the count of bytes waiting is the
+        // cheapest look (a key still on its way shows at the wait itself).
+        int waiting = 0;
+        if (g.in_fd >= 0 && !g.input_eof && !g.decoder.pending() && ::ioctl(g.in_fd, FIONREAD, &waiting) == 0 &&
+            waiting == 0)
+            return false;
+        pump(0);
+    }
     return !g.keys.empty();
 }
 
