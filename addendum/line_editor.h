@@ -24,7 +24,8 @@ extern line_editor_state le;
 void open_addendum_window();
 void close_addendum_window();
 
-// Runs until Esc (no block shown) or F3, then clears in_addendum.
+// Runs until Esc (no block shown) or F3, then clears in_addendum. The line
+// is shown below up to nine of the lines before it.
 void line_editor(int section, int first_line, int column);
 // Refills from `line`: count 1 until nothing changes, -1 to the paragraph's
 // end. The line now standing where `line` stood.
@@ -37,3 +38,13 @@ void scroll_lines(int part, int lines);
 
 // Line mode on a ruler line: shows the edit buffer as the current ruler.
 void show_edit_ruler();
+// The current ruler from the nearest ruler line at or above `line` (no
+// stops without one), shown on row 13.
+void refresh_ruler(int line);
+
+// "ZAP Addendum <Y/N>? N" while the line editor runs, "ZAP Screen <Y/N>? N"
+// elsewhere: 1 when the user answers Y.
+int zap_prompt();
+// The report file and the addendum file, as F2 on the selection menu saves
+// them (through the saver kor installs); row 24 blanked. 0 saved.
+int save_report_and_addenda();

@@ -94,22 +94,6 @@ int exit_warning() {
     return 1;
 }
 
-int zap_prompt() {
-    Dialogue d(0);
-    if (ed.in_addendum_writer) {
-        put_text(11, 29, "ZAP Addendum <Y/N>? N", 10);
-        set_cursor(11, 49);
-    } else {
-        put_text(11, 30, "ZAP Screen <Y/N>? N", 10);
-        set_cursor(11, 48);
-    }
-    for (;;) {
-        const int key = get_key();
-        if (key == k::Enter || key == 'N' || key == 'n') return 0;
-        if (key == 'Y' || key == 'y') return 1;
-    }
-}
-
 int scan_prompt() {
     Dialogue d(1);
     put_text(11, 29, "Scan Data Into Form? Y", 10);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "addendum/field_layout.h"
+#include "addendum/line_editor.h"   // zap_prompt
 #include "form/form.h"
 #include "library/doc_group.h"
 
@@ -25,7 +26,6 @@ struct editor_state {
     bool save_on_exit = true;           // the report is saved when kor leaves
     uint8_t autosave_countdown = 0;     // page entries left before the next automatic save
     bool review_view_only = false;      // the review prompt chose to view the analysis
-    bool in_addendum_writer = false;    // chooses the zap prompt's text
     // Copy 0: the current field's value when it was entered; for a group head,
     // copies 1.. hold its further boxes.
     char entry_copy[kEntryCopies][kEntryCopySize] = {};
@@ -71,7 +71,6 @@ const char* group_key_set(int region);
 // ---- dialogues and saving ---------------------------------------------------------
 
 int exit_warning();
-int zap_prompt();
 int scan_prompt();
 int review_prompt();
 // The review program's result file beside the report (DATPATH, ".$R$").
