@@ -197,7 +197,8 @@ void leave_program(int key) {
     util.editor_active = false;
     kor.menu_first = false;
     if (ed.save_on_exit) {
-        save_addenda();
+        // An addendum the user gave up saving is as much work lost as the report.
+        if (save_addenda() != 0) return;
         if (build_report_path() != 0) return;
         const uint8_t* d = launch_data();
         // A file that held no sound report must not replace the last good

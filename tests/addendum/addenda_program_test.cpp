@@ -3,6 +3,8 @@
 // the DEFAULTS text leaves none behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "tests/support/program.h"
@@ -56,6 +58,25 @@ TEST_F(AddendaProgram, ADamagedAddendumIsToldAndKeptAside) {
     const test_support::Screen* notice = s.find(want);
     ASSERT_NE(notice, nullptr) << s.out << s.err;
     EXPECT_EQ(inst.read("C:\\DATA\\JONES.KA$"), bytes);
+}
+
+// An addendum that cannot be written is not left behind silently: the user
+// is asked, and giving up keeps kor running with the old file as it was.
+TEST_F(AddendaProgram, AnAddendumThatCannotBeSavedAsksAndGivingUpStays) {
+    const std::string old = koa_with(3, "Comparable 2 is closer.");
+    inst.put("C:\\DATA\\JONES.KOA", old);
+    ::chmod(inst.host("C:\\DATA\\JONES.KOA").c_str(), 0444);
+    const auto s = inst.session("kor JONES.KOR", "F3 Y \"A\" Esc Y q");
+    const std::string asked = "Error writing C:\\DATA\\JONES.KOA:  A=Abort/R=Retry";
+    const test_support::Screen* prompt = s.find(asked);
+    ASSERT_NE(prompt, nullptr) << s.out << s.err;
+    EXPECT_EQ(prompt->row(23).substr(4, asked.size()), asked);
+    EXPECT_EQ(inst.read("C:\\DATA\\JONES.KOA"), old);
+    // Nothing was handed over while the addendum was unsaved: the report was
+    // then left without saving at the user's word.
+    EXPECT_FALSE(inst.exists("C:\\DATA\\JONES.KOR"));
+    ASSERT_FALSE(s.runs.empty());
+    EXPECT_EQ(s.runs.at(0).next_command, "picker.exe") << s.run_log;
 }
 
 }  // namespace
