@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/program.h"
 #include "tools/tarvpage/tarvpage.h"
@@ -58,6 +59,40 @@ TEST_F(AddendaProgram, ADamagedAddendumIsToldAndKeptAside) {
     const test_support::Screen* notice = s.find(want);
     ASSERT_NE(notice, nullptr) << s.out << s.err;
     EXPECT_EQ(inst.read("C:\\DATA\\JONES.KA$"), bytes);
+}
+
+// The installation ships a DEFAULTS addendum with a title for every section
+// and an addendum for the demonstration report; the sections menu marks the
+// sections that hold text of the report's own.
+TEST_F(AddendaProgram, ShippedAddendaGiveTitlesAndTheDemoReportText) {
+    auto s = inst.session("kor DEMO.KOR", "F1 Alt-A Esc F3 Y q");
+    const test_support::Screen* menu = s.find("ADDENDUM WRITER SECTIONS");
+    ASSERT_NE(menu, nullptr) << s.out << s.err;
+    const std::vector<std::string> rows = {
+        "* 1. <Beginning Addenda>",         "  C. Present Improvements",
+        "  C. Well/Septic Comments",        "* D. Better Comparables Comments",
+        "  D. Old Comparables Comments",    "* D. Approaches to Value Comments",
+        "* 2. <Ending Addenda>"};
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(menu->row(7 + int(i)).substr(20, rows[i].size()), rows[i]) << menu->text();
+
+    std::string pages, error;
+    ASSERT_TRUE(tarvpage::addenda_pages(inst.read("C:\\DEFAULT\\DEFAULTS.KOA"), "", pages, error)) << error;
+    for (const char* title : {"SUPPLEMENTAL ADDENDUM", "PRESENT IMPROVEMENTS - CONFORMITY TO ZONING",
+                              "WELL AND SEPTIC SYSTEMS", "COMPARABLE SALES WITH LARGE ADJUSTMENTS",
+                              "OLD OR DISTANT COMPARABLE SALES", "APPROACHES TO VALUE", "ADDITIONAL COMMENTS"})
+        EXPECT_NE(pages.find(std::string(" ") + title + "\r\n"), std::string::npos) << title;
+    ASSERT_TRUE(tarvpage::addenda_pages(inst.read("C:\\DATA\\DEMO.KOA"), "", pages, error)) << error;
+    EXPECT_EQ(pages.find(" SUPPLEMENTAL ADDENDUM\r\n\r\n This appraisal report is prepared"), 0u) << pages;
+    EXPECT_NE(pages.find(" APPROACHES TO VALUE\r\n"), std::string::npos) << pages;
+    EXPECT_EQ(pages.find("PRESENT IMPROVEMENTS"), std::string::npos) << pages;
+
+    // A new report: every section holds its title alone, and nothing is kept.
+    s = inst.session("kor NEW.KOR", "F1 Alt-A Esc F3 Y q");
+    menu = s.find("ADDENDUM WRITER SECTIONS");
+    ASSERT_NE(menu, nullptr) << s.out << s.err;
+    for (int r = 7; r < 14; ++r) EXPECT_EQ(menu->at(r, 20), U' ') << menu->text();
+    EXPECT_FALSE(inst.exists("C:\\DATA\\NEW.KOA"));
 }
 
 // An addendum that cannot be written is not left behind silently: the user

@@ -280,7 +280,10 @@ TEST_F(PkorDebug, InformationScreen) {
     EXPECT_EQ(info->row(0).substr(0, 24), "Release version: 1.63.??");
     EXPECT_TRUE(info->has("Print version: 102688"));
     EXPECT_TRUE(info->has("report_filesize: 3334"));
-    EXPECT_TRUE(info->has("reportaw_filesize: -1"));
+    // The shipped demo report has an addendum file beside it.
+    const std::string addendum_size = std::to_string(inst.read("C:\\DATA\\DEMO.KOA").size());
+    EXPECT_NE(addendum_size, "0");
+    EXPECT_TRUE(info->has("reportaw_filesize: " + addendum_size)) << info->text();
     EXPECT_TRUE(info->has("ALT-C Configuration checking toggle (on/off)."));
     EXPECT_EQ(info->row(24).substr(65, 14), "* Hit RETURN *");
     EXPECT_FALSE(info->has("SPECIAL KEYS:"));

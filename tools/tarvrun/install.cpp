@@ -279,6 +279,8 @@ const std::vector<ShippedFile>& shipped_files() {
         {"EARLIER.KOR", "DATA/EARLIER.KOR"},
         {"EARLIER.KOA", "DATA/EARLIER.KOA"},
         {"DEFAULTS.KOR", "DEFAULT/DEFAULTS.KOR"},
+        {"DEFAULTS.KOA", "DEFAULT/DEFAULTS.KOA"},
+        {"DEMO.KOA", "DATA/DEMO.KOA"},
         {"KOR-A.PAK", "PAK/KOR-A.PAK"},
         {"KOR-E.PAK", "PAK/KOR-E.PAK"},
         {"KOR-F.PAK", "PAK/KOR-F.PAK"},
