@@ -108,9 +108,14 @@ void not_found(int left, int top, int right, int bottom, const char* text, const
     pop_window(top, left, bottom + 1, right + 1);
 }
 
+// A value as one line of the exchange file: a control character read from a
+// damaged report would start a line of its own.
 std::string field_value(const char* id) {
     const form_field* f = field_by_number(field_id_to_number(id));
-    return f && f->value ? std::string(f->value) : std::string();
+    std::string v = f && f->value ? std::string(f->value) : std::string();
+    for (char& c : v)
+        if (uint8_t(c) < 32) c = ' ';
+    return v;
 }
 
 }  // namespace

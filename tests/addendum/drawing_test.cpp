@@ -132,7 +132,8 @@ TEST_F(Drawing, AnApexDirectoryThatIsNoPlainPathIsNotTaken) {
 }
 
 TEST_F(Drawing, ExchangeFileHoldsNineLinesFromPageA) {
-    const char* values[] = {"Harbor Bank", "HSB-1", "Whitcomb", "Maine", "1418 Alder Road"};
+    // A line break read from a damaged report stays inside its line.
+    const char* values[] = {"Harbor Bank", "HSB-1", "Whitcomb", "Ma\r\nine", "1418 Alder Road"};
     for (int f = 0; f < 5; ++f) {
         const std::string id = "A-1-" + std::to_string(f + 1);
         set_field_value(*field_by_number(field_id_to_number(id.c_str())), values[f]);
@@ -143,7 +144,7 @@ TEST_F(Drawing, ExchangeFileHoldsNineLinesFromPageA) {
     std::stringstream got;
     got << in.rdbuf();
     EXPECT_EQ(got.str(),
-              "HSB-1\r\nWhitcomb\r\n1418 Alder Road\r\n\r\n\r\nMaine\r\n\r\nHarbor Bank\r\n\r\n");
+              "HSB-1\r\nWhitcomb\r\n1418 Alder Road\r\n\r\n\r\nMa  ine\r\n\r\nHarbor Bank\r\n\r\n");
     EXPECT_FALSE(write_apex_exchange("C:\\NOWHERE\\"));
 }
 
