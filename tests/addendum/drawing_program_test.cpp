@@ -44,6 +44,34 @@ TEST_F(DrawingRun, BothDrawingProgramsComeBackToTheFormOnTheSameReport) {
     EXPECT_EQ(api.substr(0, api.find("\r\n")), "HSB-24-0173");
 }
 
+TEST_F(DrawingRun, TheDrawMenuOfTheSelectionMenuHandsOverAndEscLeavesIt) {
+    struct Case {
+        const char* keys;     // from the first field of DEMO
+        const char* next;     // what the first run of kor left
+    };
+    const Case cases[] = {
+        {"F1 Alt-D Enter Enter F3 Y q",
+         "C:\\BIN\\PENLINE.EXE C:\\PICS\\DEMO.KOP C:\\PICS\\DEFAULTS.KOP /TARV"},
+        {"F1 Alt-D 2 Enter Enter F3 Y q", "\\APEX\\APEX.EXE DEMO._KO -x C:\\ NUL DEMO"},
+        {"F1 Alt-D Down Esc F3 q", "picker.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const auto s = inst.session("kor DEMO.KOR", c.keys);
+        ASSERT_EQ(s.code, 0) << s.out << s.err;
+        const test_support::Screen* menu = s.find("DRAW MENU");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->row(12).substr(33, 10), "1. Penline");
+        EXPECT_EQ(menu->row(13).substr(33, 10), "2. Apex II");
+        ASSERT_FALSE(s.runs.empty());
+        EXPECT_EQ(s.runs[0].next_command, c.next);
+        if (s.runs.size() > 1) {
+            ASSERT_EQ(s.runs.size(), 3u) << s.run_log;
+            EXPECT_EQ(s.runs[2].next_command, "picker.exe");
+        }
+    }
+}
+
 TEST_F(DrawingRun, AnApexDirectoryWithoutTheProgramIsReportedAndTheFormOpens) {
     test_support::SessionOptions opt;
     opt.env = {"APEX3=dir:c:\\tools\\apx;x"};
