@@ -81,6 +81,7 @@ TEST_F(LibraryDialogue, AMarkerNeverOvertypesTheText) {
 
 TEST_F(LibraryDialogue, AFieldIsSavedAsADocument) {
     // A new library: the entry is number 1.
+    std::filesystem::remove(inst.host(kFieldDocs));
     Session s = on_page_c("\"Roof is new.\" F6 F6 Enter F3 Y");
     ASSERT_NE(s.find("<Doc saved as 1>"), nullptr) << s.last().text();
     EXPECT_EQ(inst.read(kFieldDocs), library({{"Roof is new."}}));
@@ -144,6 +145,20 @@ TEST_F(LibraryDialogue, AGroupFillsItsFieldsAndTheHeaderKeepsTheNumber) {
     EXPECT_EQ(report.find("too many"), std::string::npos);
     ASSERT_GT(report.size(), 16u);
     EXPECT_EQ(uint8_t(report[14]) | uint8_t(report[15]) << 8, 2);   // the appraiser number
+}
+
+TEST_F(LibraryDialogue, TheInstallationShipsLibrariesForTheCommentFields) {
+    for (const char* name : {"C-1-1", "C-1-3", "D-1-1", "D-2-1", "D-3-3", "E-1-1", "SCRAP"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = inst.read(std::string("C:\\DOCS\\") + name + ".KOD");
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\x01"));
+        EXPECT_GT(uint8_t(bytes[2]), 0);
+    }
+    // The zoning comment's first stock paragraph, straight from the list.
+    const Session s = on_page_c("F6 1 Enter F3 Y");
+    EXPECT_TRUE(report_holds("The dwelling is a legal nonconforming use. It predates the current "
+                             "zoning ordinance and may be rebuilt on its footprint if destroyed."));
 }
 
 }  // namespace

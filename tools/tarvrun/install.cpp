@@ -291,6 +291,13 @@ const std::vector<ShippedFile>& shipped_files() {
         {"KOR-X.PAK", "PAK/KOR-X.PAK"},
         {"TARV.PCD", "PAK/TARV.PCD"},
         {"LETTER.TXT", "TEXT/LETTER.TXT"},
+        {"C-1-1.KOD", "DOCS/C-1-1.KOD"},
+        {"C-1-3.KOD", "DOCS/C-1-3.KOD"},
+        {"D-1-1.KOD", "DOCS/D-1-1.KOD"},
+        {"D-2-1.KOD", "DOCS/D-2-1.KOD"},
+        {"D-3-3.KOD", "DOCS/D-3-3.KOD"},
+        {"E-1-1.KOD", "DOCS/E-1-1.KOD"},
+        {"SCRAP.KOD", "DOCS/SCRAP.KOD"},
         {"TEXT.PS", "PAK/TEXT.PS"},
     };
     return files;
