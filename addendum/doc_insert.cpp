@@ -121,13 +121,17 @@ bool library_act(int action) {
         if (numbers.len == 0) choose_from_list(lib.scraps);
         if (!lib.scraps) {
             redraw_whole();
+            lib.handed_back = true;
             return true;
         }
         insert_scrap();
         return false;
     }
     if (action == lib_save) {
-        if (!lib.scraps) return true;
+        if (!lib.scraps) {
+            lib.handed_back = true;
+            return true;
+        }
         save_scrap();
     }
     return false;

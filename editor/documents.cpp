@@ -34,6 +34,8 @@ int document_reach(const form_field* fields, int current) {
 }  // namespace
 
 int document_protocol(form_field* fields, wrap_region* wraps, int current) {
+    if (!lib.handed_back) return current;
+    lib.handed_back = false;
     const int cursor = lib.cursor;
     lib.cursor = 0;
     if (numbers.current == kNumberNone) {

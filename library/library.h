@@ -50,8 +50,10 @@ struct library_dialogue {
     bool save = false;    // the dialogue asks for a save
     bool docs_usable = false;
     bool scraps_usable = false;
-    // Where the edit cursor stood when the dialogue handed F6 back to the
-    // form editor (markers taken out).
+    // The dialogue handed F6 back to the form editor, and where the edit
+    // cursor stood then (markers taken out). F6 that reaches the form editor
+    // any other way (a check box) finds nothing to do.
+    bool handed_back = false;
     int cursor = 0;
 };
 extern library_dialogue lib;

@@ -26,6 +26,10 @@ std::string library(const std::vector<std::vector<std::string>>& entries) {
     return out;
 }
 
+int count_entries(const std::string& lib) {
+    return lib.size() < 4 ? 0 : uint8_t(lib[2]) | uint8_t(lib[3]) << 8;
+}
+
 const char* kFieldDocs = "C:\\DOCS\\C-1-1.KOD";
 const char* kScraps = "C:\\DOCS\\SCRAP.KOD";
 const std::vector<std::vector<std::string>> kDocs = {
@@ -93,6 +97,11 @@ TEST_F(LibraryDialogue, AFieldIsSavedAsADocument) {
     EXPECT_EQ(inst.read(kFieldDocs),
               library({kDocs[0], {"Second."}, kDocs[2], {"Second. And more."}}));
     EXPECT_TRUE(report_holds("Second. And more."));
+    // F6 in a check-box group afterwards (B-1-1) saves nothing of its own.
+    s = on_page_c("\"Third.\" F6 F6 Enter F1 B F6 F3 Y");
+    EXPECT_NE(s.find("<Doc saved as 5>"), nullptr);
+    EXPECT_FALSE(inst.exists("C:\\DOCS\\B-1-1.KOD"));
+    EXPECT_EQ(count_entries(inst.read(kFieldDocs)), 5);
 }
 
 TEST_F(LibraryDialogue, ALibraryLockedElsewhereIsNotChanged) {
