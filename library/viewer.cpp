@@ -613,9 +613,16 @@ int view_library(const char* path, bool scraps) {
 
 namespace {
 
+// No text in any string a reader gets (parse_entry), without copying them.
 bool blank_entry(std::string_view bytes) {
-    for (const std::string& s : parse_entry(bytes))
-        if (!s.empty()) return false;
+    if (!bytes.empty() && bytes.back() == kDocEnd) bytes.remove_suffix(1);
+    size_t at = 0;
+    for (int n = 0; n < kDocStrings && at < bytes.size(); ++n) {
+        const size_t nul = bytes.find('\0', at);
+        if (nul == std::string_view::npos) break;
+        if (nul > at) return false;
+        at = nul + 1;
+    }
     return true;
 }
 
