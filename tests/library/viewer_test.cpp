@@ -403,6 +403,19 @@ TEST_F(ViewerTest, PrintingRunsTheSpoolerWithTheFileName) {
     EXPECT_EQ(screens()[0], screens()[2]);
 }
 
+TEST_F(ViewerTest, AltHShowsTheListsHelpPage) {
+    const char* bin = std::getenv("TARV_TEST_BIN");
+    if (!bin || !*bin) GTEST_SKIP() << "TARV_TEST_BIN is not set";
+    std::filesystem::copy_file(std::string(bin) + "/../data/FORM.HLP", root + "/c/FORM.HLP");
+    put_lib("SCRAP.KOD", library({{"one"}}));
+    press({k::alt('h'), k::Esc, k::Esc});
+    view_library(kScraps, true);
+    ASSERT_EQ(screens().size(), 3u);
+    EXPECT_NE(screens()[1].find("DOCUMENTS AND SCRAPS"), std::string::npos) << screens()[1];
+    EXPECT_NE(screens()[1].find("In the list"), std::string::npos);
+    EXPECT_EQ(screens()[2], screens()[0]);   // back to the list as it was
+}
+
 // ---- renumbering and sorting that fail or are killed --------------------------
 
 class TidyTest : public ViewerTest {
