@@ -234,6 +234,13 @@ void place_window(view_layout& v) {
 
 namespace {
 
+// Entry texts come from a file: every byte is shown as its glyph, CR and LF
+// too, which put_text would send to the standard output instead.
+void put_entry_text(int row, int col, const char* text, int colour, int n) {
+    const uint8_t attr = colour_attr(colour);
+    for (int i = 0; i < n && text[i]; ++i) plat::video_put(row, col + i, uint8_t(text[i]), attr);
+}
+
 // The text laid out over rows of the given widths: a row ends after the last
 // space or '-' among its last 10 columns, else the word is cut; what does
 // not fit is not shown. Unused columns are '_' as in an empty field.
@@ -251,7 +258,7 @@ void draw_flow(int row, int col, const std::vector<int>& widths, const std::stri
                 }
             }
         }
-        put_text_n(row + int(r), col, text.c_str() + at, 7, int(take));
+        put_entry_text(row + int(r), col, text.c_str() + at, 7, int(take));
         for (int c = int(take); c < w; ++c) put_char_at(row + int(r), col + c, '_', 6);
         at += take;
         if (at < text.size() && text[at] == ' ' && take == size_t(w)) ++at;
@@ -264,7 +271,7 @@ void draw_entry(const view_layout& v, int row, const doc_entry& e) {
         if (p.row >= v.rows_per_entry) break;
         const std::string text = size_t(p.string) < e.size() ? e[size_t(p.string)] : std::string();
         if (p.plain) {
-            put_text_n(row + p.row, v.left + 6, text.c_str(), 7, p.widths[0]);
+            put_entry_text(row + p.row, v.left + 6, text.c_str(), 7, p.widths[0]);
         } else {
             std::vector<int> widths = p.widths;
             widths.resize(std::min(widths.size(), size_t(v.rows_per_entry - p.row)));

@@ -125,6 +125,18 @@ protected:
     }
 };
 
+// The colour index of the first cell of `text` on a screen, -1 when absent.
+int colour_of(const plat::CellBuffer& cells, const std::string& text) {
+    for (int r = 0; r < plat::kRows; ++r)
+        for (int c = 0; c + int(text.size()) <= plat::kCols; ++c) {
+            bool match = true;
+            for (size_t i = 0; i < text.size() && match; ++i)
+                match = cells[size_t(r * plat::kCols + c) + i].ch == uint8_t(text[i]);
+            if (match) return cells[size_t(r * plat::kCols + c)].attr >> 4;
+        }
+    return -1;
+}
+
 TEST_F(ViewerTest, TheNumberList) {
     struct Case { const char* typed; const char* list; int current; int values; };
     const Case cases[] = {
@@ -238,6 +250,14 @@ TEST_F(ViewerTest, DocumentsShowTheirFieldAndText) {
     EXPECT_NE(shot().find("VIEW DOCUMENTS (C-1-1), 2 Available"), std::string::npos) << shot();
     EXPECT_NE(shot().find("1: Level, rectangular site"), std::string::npos) << shot();
     EXPECT_NE(shot().find("2: Corner lot"), std::string::npos);
+    // Control characters in a text from the file stay on the screen as
+    // glyphs and never reach the terminal.
+    put_lib("C-1-1.KOD", library({{"line\r\nbreak"}}));
+    plat::deferred_clear();
+    press({k::Esc});
+    view_library(kDocs, false);
+    EXPECT_EQ(plat::deferred_output(), "");
+    EXPECT_EQ(colour_of(cell_shots().back(), "line\r\nbreak"), 7);
 }
 
 TEST_F(ViewerTest, PagingAndTheLastPage) {
@@ -347,18 +367,6 @@ TEST_F(ViewerTest, SearchingFindsAndGoesOn) {
     EXPECT_EQ(find_entry(kScraps, "Roof", 18), 25);
     EXPECT_EQ(find_entry(kScraps, "roof", 26), 0);
     EXPECT_EQ(find_entry(kScraps, "", 1), 0);
-}
-
-// The colour index of the first cell of `text` on a screen, -1 when absent.
-int colour_of(const plat::CellBuffer& cells, const std::string& text) {
-    for (int r = 0; r < plat::kRows; ++r)
-        for (int c = 0; c + int(text.size()) <= plat::kCols; ++c) {
-            bool match = true;
-            for (size_t i = 0; i < text.size() && match; ++i)
-                match = cells[size_t(r * plat::kCols + c) + i].ch == uint8_t(text[i]);
-            if (match) return cells[size_t(r * plat::kCols + c)].attr >> 4;
-        }
-    return -1;
 }
 
 TEST_F(ViewerTest, TheFoundEntryIsHighlightedOnce) {
