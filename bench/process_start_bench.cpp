@@ -1,11 +1,19 @@
 // Start-up cost of the form program: exec to its first painted frame on the
-// headless screen (the first wait for a key ends the run, as the key script
-// is empty), against a program that only starts and exits.
+// headless screen (the screen log, a pipe here, receives the frame at the
+// first wait for a key), against a program that only starts and exits,
+// measured in turn in the same run. "bare_ms" is the bare exec, "ratio" the
+// one over the other; BM_KorToExit also counts the way out (the key script is
+// empty, so kor ends at that first wait).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,12 +24,14 @@ extern char** environ;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::string bin_dir() {
     const char* d = std::getenv("TARV_BENCH_BIN");
     return d ? d : TARV_BIN_DIR;
 }
 
-int spawn_wait(const std::string& prog, std::vector<std::string> args, std::vector<std::string> env) {
+pid_t spawn(const std::string& prog, std::vector<std::string> args, std::vector<std::string> env) {
     std::vector<char*> argv{const_cast<char*>(prog.c_str())}, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -29,41 +39,114 @@ int spawn_wait(const std::string& prog, std::vector<std::string> args, std::vect
     envp.push_back(nullptr);
     pid_t pid;
     if (posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+}
+
+int wait_exit(pid_t pid) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// One bare exec, to its exit.
+double bare_exec_ms() {
+    const auto t = Clock::now();
+    if (wait_exit(spawn(bin_dir() + "/noop_program", {}, {"PATH=/usr/bin:/bin"})) != 0) return -1;
+    return ms_since(t);
+}
+
+struct KorRun {
+    std::string dir, block, fifo;
+    std::vector<std::string> env;
+    bool ok = false;
+    KorRun() {
+        char tmpl[] = "/tmp/tarv-start-XXXXXX";
+        if (!::mkdtemp(tmpl)) return;
+        dir = tmpl;
+        std::string err;
+        block = plat::launch_block_create("/tmp", err);
+        uint8_t* p = block.empty() ? nullptr : plat::launch_block_open(block, err);
+        if (!p) return;
+        p[plat::lb::kMarker] = plat::kLogonMarker;
+        p[plat::lb::kModuleCode] = plat::kKorModuleCode;
+        p[plat::lb::kHeadSize + plat::lb::kAccessFlags] = 5;
+        fifo = dir + "/screen";
+        if (::mkfifo(fifo.c_str(), 0600) != 0) return;
+        env = {"TARV_HEADLESS=1", "TARV_KEYS=", "TARV_BLOCK=" + block, "TARV_SCREEN_LOG=" + fifo,
+               "PATH=/usr/bin:/bin"};
+        ok = true;
+    }
+    ~KorRun() {
+        if (!block.empty()) plat::launch_block_remove(block);
+        if (!fifo.empty()) ::unlink(fifo.c_str());
+        if (!dir.empty()) ::rmdir(dir.c_str());
+    }
+    // Milliseconds from the exec to the first frame, and to the exit.
+    bool run(double& first_frame, double& to_exit) {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        const auto t = Clock::now();
+        const pid_t pid = spawn(bin_dir() + "/kor", {"JONES.KOR"}, env);
+        first_frame = -1;
+        char buf[4096];
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) break;
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0 && first_frame < 0) first_frame = ms_since(t);
+            if (n == 0) {
+                if (first_frame >= 0) break;  // the writer has gone
+                ::usleep(10);  // not opened by kor yet
+            }
+        }
+        const int rc = wait_exit(pid);
+        to_exit = ms_since(t);
+        ::close(fd);
+        return rc == 86 && first_frame >= 0;
+    }
+};
+
 void BM_KorToFirstFrame(benchmark::State& state) {
-    std::string err;
-    const std::string block = plat::launch_block_create("/tmp", err);
-    uint8_t* p = plat::launch_block_open(block, err);
-    p[plat::lb::kMarker] = plat::kLogonMarker;
-    p[plat::lb::kModuleCode] = plat::kKorModuleCode;
-    p[plat::lb::kHeadSize + plat::lb::kAccessFlags] = 5;
-    const std::vector<std::string> env = {"TARV_HEADLESS=1", "TARV_KEYS=", "TARV_BLOCK=" + block,
-                                          "PATH=/usr/bin:/bin"};
-    const std::string kor = bin_dir() + "/kor";
+    KorRun k;
+    if (!k.ok) {
+        state.SkipWithError("cannot set up the launch block and the screen log");
+        return;
+    }
+    double kor = 0, bare = 0, exits = 0;
     for (auto _ : state) {
-        if (spawn_wait(kor, {"JONES.KOR"}, env) != 86) {
+        double first = 0, to_exit = 0;
+        const double b = bare_exec_ms();
+        if (b < 0 || !k.run(first, to_exit)) {
             state.SkipWithError("kor did not reach its first wait for a key");
             break;
         }
+        bare += b;
+        kor += first;
+        exits += to_exit;
+        state.SetIterationTime(first / 1e3);
     }
-    plat::launch_block_remove(block);
+    const double n = double(state.iterations());
+    state.counters["bare_ms"] = bare / n;
+    state.counters["to_exit_ms"] = exits / n;
+    state.counters["ratio"] = bare > 0 ? kor / bare : 0;
 }
-BENCHMARK(BM_KorToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KorToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StartAndExitOnly(benchmark::State& state) {
-    const std::string noop = bin_dir() + "/noop_program";
     for (auto _ : state) {
-        if (spawn_wait(noop, {}, {"PATH=/usr/bin:/bin"}) != 0) {
+        const double b = bare_exec_ms();
+        if (b < 0) {
             state.SkipWithError("noop_program failed");
             break;
         }
+        state.SetIterationTime(b / 1e3);
     }
 }
-BENCHMARK(BM_StartAndExitOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartAndExitOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
