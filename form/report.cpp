@@ -354,7 +354,12 @@ int save_report(const char* path) {
     if (!copy_aside_pending(path)) return save_failed;
     std::vector<uint8_t> bytes;
     report_bytes(bytes);
-    return plat::dos_write_file_atomic(path, bytes.data(), bytes.size()) ? save_ok : save_failed;
+    if (rpt.backup_to.empty())
+        return plat::dos_write_file_atomic(path, bytes.data(), bytes.size()) ? save_ok : save_failed;
+    if (!plat::dos_write_file_keeping(path, bytes.data(), bytes.size(), rpt.backup_to, rpt.backup_error))
+        return save_failed;
+    rpt.backup_to.clear();
+    return save_ok;
 }
 
 void format_defaults() { defaults_from(0); }

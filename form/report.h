@@ -59,6 +59,11 @@ struct ReportState {
     // A damaged report that still has to be copied aside before it is
     // replaced: its path and the copy's.
     std::string aside_from, aside_to;
+    // Where the next save keeps the file it replaces ("" nowhere), and what
+    // became of that backup: 0 kept, else the DOS error. Taken by the first
+    // save that writes the report.
+    std::string backup_to;
+    int backup_error = 0;
     // Tests set the free space a save sees (nullptr: the drive's own).
     long long (*free_space_probe)(int letter) = nullptr;
 };
@@ -128,7 +133,9 @@ static_assert(save_ok == 0 && save_aborted == kSaverGaveUp,
               "save_with_retry reads a saver's 0 as saved and kSaverGaveUp as given up");
 // Writes the report atomically: the old file stays as it was unless the new
 // one is complete. The free space is checked first (an unknown amount is left
-// to the write to judge).
+// to the write to judge). With rpt.backup_to set, the file replaced becomes
+// that backup in the same step (a link and a rename, see
+// dos_write_file_keeping).
 int save_report(const char* path);
 
 // Starts an empty report: a fresh header (signature, version) and

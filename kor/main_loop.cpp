@@ -86,15 +86,6 @@ bool is_draw_restart(const char* word) {
     return !normalised(ret).empty() && normalised(ret) == normalised(return_command_text() + " " + word);
 }
 
-bool read_file(const char* path, std::vector<uint8_t>& out) {
-    std::string bytes, error;
-    if (plat::dos_read_whole_file(path, plat::whole_file_limit::kReport, false, bytes, error) !=
-        plat::WholeFile::ok)
-        return false;
-    out.assign(bytes.begin(), bytes.end());
-    return true;
-}
-
 // A message on row 23 that the user acknowledges with any key.
 void warn_and_wait(const std::string& message) {
     put_text(23, 0, message.substr(0, 80).c_str(), 9);
@@ -105,20 +96,18 @@ void warn_and_wait(const std::string& message) {
     put_text(24, 0, std::string(80, ' ').c_str(), 11);
 }
 
-// The old report becomes the backup only once the new one is safe, replacing
-// an older backup in one step.
-void write_backup(const std::vector<uint8_t>& old) {
+// Where the report's backup goes (NAME.KOK beside the data or the defaults),
+// for the save to keep the old report there; false when it has no path.
+bool backup_path(std::string& name, std::string& path) {
     std::string ext = report_ext();
     ext.back() = 'K';
-    const std::string name = base_name() + "." + ext;
+    name = base_name() + "." + ext;
     const int entry = is_defaults_report(ed.report_name) ? plat::lb::DEFPATH : plat::lb::DATPATH;
-    int error = plat::dos_path_not_found;
-    if (make_entry_path(entry, name.c_str()) == 0) {
-        if (plat::dos_write_file_atomic(util.report_path, old.data(), old.size())) return;
-        error = plat::dos_last_error();
-    }
-    warn_and_wait("The report is saved, but not its backup " + name + ": " +
-                  plat::dos_error_text(error));
+    const std::string report = util.report_path;
+    const bool ok = make_entry_path(entry, name.c_str()) == 0;
+    path = util.report_path;
+    std::snprintf(util.report_path, sizeof util.report_path, "%s", report.c_str());
+    return ok;
 }
 
 // The menu loop of the main loop; returns the key that ends it.
@@ -204,11 +193,19 @@ void leave_program(int key) {
         // A file that held no sound report must not replace the last good
         // backup (a damaged one's bytes are kept in NAME.KO$).
         const bool keep_old_backup = kor.opened_as == load_damaged || kor.opened_as == load_empty;
-        std::vector<uint8_t> old;
-        const bool backup =
-            d && d[plat::lb::kKeepBackup] && !keep_old_backup && read_file(util.report_path, old);
-        if (save_with_retry() != retry_saved) return;
-        if (backup) write_backup(old);
+        const bool backup = d && d[plat::lb::kKeepBackup] && !keep_old_backup && plat::dos_exists(util.report_path);
+        // The old report becomes the backup in the save's own step, once the
+        // new one is written whole.
+        std::string name, path;
+        const bool have_path = backup && backup_path(name, path);
+        rpt.backup_to = have_path ? path : std::string();
+        rpt.backup_error = backup && !have_path ? plat::dos_path_not_found : 0;
+        const int saved = save_with_retry();
+        rpt.backup_to.clear();
+        if (saved != retry_saved) return;
+        if (rpt.backup_error)
+            warn_and_wait("The report is saved, but not its backup " + name + ": " +
+                          plat::dos_error_text(rpt.backup_error));
     }
     write_commands(key);
     if (key == kAltR) {

@@ -172,5 +172,14 @@ void dosfs_set_remote(char letter, bool remote);
 bool dos_write_file_atomic(std::string_view dos_path, const void* data, size_t n);
 // The same for a host path (the outside programs may be given one).
 bool write_file_atomic(const std::string& host_path, const void* data, size_t n);
+// dos_write_file_atomic that keeps the file it replaces as `backup`
+// (replacing an older backup in one step): the old file is hard-linked
+// beside the backup and renamed over it just before the new file takes its
+// name, and one flush of the directory makes both durable. Where the file
+// system refuses links the old bytes are copied. The result is the save's;
+// `backup_error` is 0 when the backup was kept (or there was no old file),
+// else the DOS error that stopped it.
+bool dos_write_file_keeping(std::string_view dos_path, const void* data, size_t n, std::string_view backup,
+                            int& backup_error);
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 // live save never loses its file.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "platform/devices.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs_internal.h"
+#include "platform/whole_file.h"
 
 namespace plat {
 
@@ -84,6 +86,58 @@ int create_temporary(const std::string& host, std::string& tmpl) {
     return -1;
 }
 
+std::string dir_of(const std::string& host) {
+    const size_t slash = host.rfind('/');
+    return slash == 0 ? std::string("/") : host.substr(0, slash);
+}
+
+void sync_dir(const std::string& dir) {
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// A file system that has no hard links (or not between these two names).
+bool links_refused(int err) {
+    return err == EPERM || err == EXDEV || err == EMLINK || err == ENOTSUP || err == EOPNOTSUPP ||
+           err == ENOSYS;
+}
+
+// Makes `backup` the file that `host` names now, in one step: a hard link
+// under a temporary name beside the backup, renamed over it. Where links are
+// refused the bytes are copied (a replace of its own). 0 or an errno.
+int keep_as_backup(const std::string& host, const std::string& backup) {
+    const size_t slash = backup.rfind('/');
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        static const char kAlnum[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        unsigned char r[kTempRandom];
+        if (::getrandom(r, sizeof r, 0) != ssize_t(sizeof r)) return errno ? errno : EIO;
+        std::string tmp = backup.substr(0, slash + 1) + "." + backup.substr(slash + 1) + ".";
+        for (unsigned char c : r) tmp += kAlnum[c % (sizeof kAlnum - 1)];
+        if (::link(host.c_str(), tmp.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            if (!links_refused(errno)) return errno;
+            std::string bytes, why;
+            if (read_whole_file(host, whole_file_limit::kReport, bytes, why) != WholeFile::ok) return EIO;
+            return write_file_atomic(backup, bytes.data(), bytes.size()) ? 0 : EIO;
+        }
+        if (::rename(tmp.c_str(), backup.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(tmp.c_str());
+            return err;
+        }
+        return 0;
+    }
+    return EEXIST;
+}
+
+// write_file_atomic, keeping the file it replaces as `backup` when that is
+// not empty; `backup_err` is what became of it (0 kept).
+bool replace_file(const std::string& host_path, const void* data, size_t n, const std::string& backup,
+                  int* backup_err);
+
 }  // namespace
 
 // ---- atomic replacement ----------------------------------------------------
@@ -99,6 +153,36 @@ bool dos_write_file_atomic(std::string_view dos_path, const void* data, size_t n
 }
 
 bool write_file_atomic(const std::string& host_path, const void* data, size_t n) {
+    return replace_file(host_path, data, n, std::string(), nullptr);
+}
+
+bool dos_write_file_keeping(std::string_view dos_path, const void* data, size_t n, std::string_view backup,
+                            int& backup_error) {
+    backup_error = 0;
+    if (!device_name(dos_path).empty() || !device_name(backup).empty()) return fail(dos_access_denied);
+    DosPath p, b;
+    std::string host, backup_host;
+    bool exists = false, backup_exists = false;
+    if (!parse_path(dos_path, p) || !host_of(p, host, &exists)) return false;
+    if (p.comps.empty()) return fail(dos_access_denied);
+    int err = 0;
+    if (!parse_path(backup, b) || b.comps.empty() || !host_of(b, backup_host, &backup_exists)) {
+        err = dos_last_error() ? dos_last_error() : dos_path_not_found;
+        backup_host.clear();
+    } else if (!check_writable_target(backup_host, backup_exists)) {
+        err = dos_last_error();
+        backup_host.clear();
+    }
+    int why = 0;
+    const bool ok = replace_file(host, data, n, backup_host, &why);
+    backup_error = err ? err : why ? dos_error_from_errno(why) : 0;
+    return ok;
+}
+
+namespace {
+
+bool replace_file(const std::string& host_path, const void* data, size_t n, const std::string& backup,
+                  int* backup_err) {
     if (host_path.empty() || host_path.back() == '/') return fail(dos_access_denied);
     const std::string host = host_path.find('/') == std::string::npos ? "./" + host_path : host_path;
     struct stat old{};
@@ -127,16 +211,20 @@ bool write_file_atomic(const std::string& host_path, const void* data, size_t n)
     // checked close and the rename.
     const int keep = ::dup(fd);
     if (::close(fd) != 0 && !err) err = errno;
+    // The old file becomes the backup before the new one takes its name:
+    // at every moment the name holds the old report or the new one.
+    const bool backing_up = !err && had_old && !backup.empty();
+    if (backing_up) *backup_err = keep_as_backup(host, backup);
     if (!err && ::rename(tmpl.c_str(), host.c_str()) != 0) err = errno;
     if (err) ::unlink(tmpl.c_str());
     if (keep >= 0) ::close(keep);
     if (err) return fail_errno(err);
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    // One flush of the directory makes both renames durable.
+    sync_dir(dir);
+    if (backing_up && *backup_err == 0 && dir_of(backup) != dir) sync_dir(dir_of(backup));
     return true;
 }
+
+}  // namespace
 
 }  // namespace plat

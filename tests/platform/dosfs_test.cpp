@@ -731,3 +731,37 @@ TEST_F(DosFs, AtomicWriteReplacesWholeOrNothing) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"JONES.KOR", "NEW.KOR"}));
 }
+
+// A save that keeps the file it replaces: the old file itself (a link, not a
+// copy) becomes the backup, an older backup is replaced, nothing is left
+// beside them, and a backup that cannot be written costs the save nothing.
+TEST_F(DosFs, SaveKeepsTheOldFileAsItsBackup) {
+    put("DATA/JONES.KOR", "old");
+    put("DATA/JONES.KOK", "older");
+    struct stat before {};
+    ASSERT_EQ(::stat(host("DATA/JONES.KOR").c_str(), &before), 0);
+    int backup_error = -1;
+    ASSERT_TRUE(dos_write_file_keeping("C:\\DATA\\JONES.KOR", "new", 3, "C:\\DATA\\JONES.KOK", backup_error));
+    EXPECT_EQ(backup_error, 0);
+    EXPECT_EQ(get("DATA/JONES.KOR"), "new");
+    EXPECT_EQ(get("DATA/JONES.KOK"), "old");
+    struct stat kept {};
+    ASSERT_EQ(::stat(host("DATA/JONES.KOK").c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino);
+    EXPECT_EQ(kept.st_nlink, 1u);
+    size_t entries = 0;
+    for (auto& e : fs::directory_iterator(host("DATA"))) entries += e.path().filename().string()[0] == '.' ? 100 : 1;
+    EXPECT_EQ(entries, 2u);
+
+    // No old file: nothing to keep.
+    ASSERT_TRUE(dos_write_file_keeping("C:\\DATA\\NEW.KOR", "n", 1, "C:\\DATA\\NEW.KOK", backup_error));
+    EXPECT_EQ(backup_error, 0);
+    EXPECT_FALSE(fs::exists(host("DATA/NEW.KOK")));
+
+    // A read-only backup is not replaced, and the save goes on.
+    fs::permissions(host("DATA/JONES.KOK"), fs::perms::owner_read);
+    ASSERT_TRUE(dos_write_file_keeping("C:\\DATA\\JONES.KOR", "newer", 5, "C:\\DATA\\JONES.KOK", backup_error));
+    EXPECT_EQ(backup_error, int(dos_access_denied));
+    EXPECT_EQ(get("DATA/JONES.KOR"), "newer");
+    EXPECT_EQ(get("DATA/JONES.KOK"), "old");
+}
