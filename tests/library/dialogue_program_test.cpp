@@ -68,6 +68,12 @@ TEST_F(LibraryDialogue, DocumentsGoIntoTheFieldAndTheSavedReport) {
         {"\"keep\" F6 9 Enter", "keep"},
         // The markers and digits never stay in the text; Esc leaves it alone.
         {"\"abc\" F6 2 Esc", "abc"},
+        // Enter alone opens the list; the number typed there is inserted,
+        // Esc in the list inserts nothing.
+        {"F6 Enter 2 Enter", "Legal nonconforming use."},
+        {"\"keep\" Home F6 Enter Esc", "keep"},
+        // 600 is no entry number: its 0 is refused, 60 is not there either.
+        {"\"keep\" Home F6 6 0 0 Enter", "keep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -130,6 +136,9 @@ TEST_F(LibraryDialogue, ScrapsAreInsertedAndSaved) {
     // Shift-F6 with a number inserts the scrap at the cursor.
     Session s = on_page_c("\"ab\" Left Shift-F6 2 Enter F3 Y");
     EXPECT_TRUE(report_holds("atwo b")) << s.last().text();
+    // Or chosen in the list.
+    s = on_page_c("\"ab\" Shift-F6 Enter 1 Enter F3 Y");
+    EXPECT_TRUE(report_holds("abone")) << s.last().text();
     // Alt-F6 at both ends of a piece of text and Enter: a new scrap.
     s = on_page_c("\"Hello world\" Home Alt-F6 Right Right Right Right Alt-F6 Enter F3 Y");
     EXPECT_NE(s.find("<Scrap saved as 3>"), nullptr) << s.last().text();
