@@ -59,6 +59,8 @@ TEST_F(LibraryList, BlankRenumberSortAndFindInTheList) {
 }
 
 TEST_F(LibraryList, AnEmptyListGivesNothingBack) {
+    // Without the installation's stock paragraphs for the field.
+    std::filesystem::remove(inst.host(kFieldDocs));
     const Session s = in_c_1_1("\"keep\" F6 Enter x");
     EXPECT_NE(s.find("No documents available."), nullptr) << s.last().text();
     EXPECT_TRUE(report_holds("keep"));
