@@ -274,12 +274,10 @@ void join_lines(bool was_empty) {
     le.line = reflow(le.section, cur, 1, le.marks);
     bool same = le.line == cur;
     int l = le.line;
-    for (int i = 0; i < count && same; ++i, l = next(l)) {
-        if (i < 2) {
-            same = l == before[i].line;
-        } else {
-            same = l == before[i].line && std::memcmp(at(l).text, before[i].text, kLineTextSize) == 0;
-        }
+    for (int i = 0; i < count && same; ++i) {
+        same = l == before[i].line &&
+               (i < 2 || std::memcmp(at(l).text, before[i].text, kLineTextSize) == 0);
+        if (same) l = next(l);
     }
     clamp_column();
     if (same) redraw_lines(le.line, le.marks, false, false, 2);
@@ -658,11 +656,9 @@ void redraw_lines(int line, const block_marks& marks, bool highlight, bool from_
     read_cursor(cur_row, cur_col);
     if (from_top && line == le.line) le.row = kFirstRow;
     le.row = std::clamp(le.row, kFirstRow, kLastRow);
-    int first = line, row = le.row;
+    int first = line, row = from_top ? kFirstRow : le.row;
     if (count < 0) {
-        if (from_top) {
-            row = kFirstRow;
-        } else {
+        if (!from_top) {
             int above = 0;
             while (above < le.row - kFirstRow && prev(first) >= 0) {
                 first = prev(first);

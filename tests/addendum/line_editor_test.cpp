@@ -3,6 +3,7 @@
 // stops, the zap, paging and a full pool.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -317,8 +318,14 @@ TEST_F(LineEditor, ZapLeavesTheDefaultTitleAndOneEmptyLine) {
     std::ofstream(host("KOR/DEF/DEFAULTS.KOA"), std::ios::binary) << file;
 
     const std::vector<int> ids = section({{"Mine.", LINE_PARA_END}, {"More of mine.", LINE_PARA_END}});
+    // The screen at each wait for a key goes to the log.
+    plat::headless_start({}, host("screen.log"));
+    plat::headless_throw_on_exhaustion(true);
     edit(ids[1], 0, "Alt-Z \"n\"");
     EXPECT_EQ(texts(), (std::vector<std::string>{"Mine.", "More of mine."}));
+    std::ifstream log(host("screen.log"));
+    const std::string seen((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(seen.find("ZAP Addendum <Y/N>? N"), std::string::npos);
 
     edit(ids[1], 0, "Alt-Z \"y\"");
     EXPECT_EQ(texts(), (std::vector<std::string>{"PRESENT", "IMPROVEMENTS", ""}));
@@ -385,6 +392,25 @@ TEST_F(LineEditor, WindowFrameLabelsAndItsClosing) {
     EXPECT_FALSE(tb.in_addendum);
     close_addendum_window();
     EXPECT_EQ(cells(14, 0, 16), "UNDER THE WINDOW");
+}
+
+TEST_F(LineEditor, MovingPastTheBottomRowScrollsAndABlockIsHighlighted) {
+    std::vector<L> in;
+    for (int i = 0; i < 12; ++i) in.push_back({"line " + std::to_string(i), LINE_PARA_END});
+    const std::vector<int> ids = section(in);
+    edit(ids[9], 0, "Down Up");
+    EXPECT_EQ(le.line, ids[9]);
+    EXPECT_EQ(le.row, 22);
+    EXPECT_EQ(cells(14, 1, 6), "line 1");
+    EXPECT_EQ(cells(23, 1, 7), "line 10");
+
+    le.line = ids[1];
+    le.row = 14;
+    le.marks = {ids[1], 2, ids[2], 1, 2};
+    redraw_lines(ids[1], le.marks, true, false, -1);
+    EXPECT_EQ(colours(14, 1, 6), "779999");
+    EXPECT_EQ(colours(15, 1, 6), "997777");
+    EXPECT_EQ(colours(16, 1, 6), "777777");
 }
 
 // ---- a full pool -------------------------------------------------------------------------
