@@ -481,7 +481,11 @@ void block_command() {
         block_marks block = m;
         normalise(block);
         const int cur = le.line, col = effective_col(le.line, le.column);
-        if (!block_in_section(le.section, block) || cursor_inside(cur, col, block)) break;
+        if (!block_in_section(le.section, block)) {
+            beep();
+            break;
+        }
+        if (cursor_inside(cur, col, block)) break;
         int first, last, split = -1;
         if (!copy_lines(block, first, last)) {
             beep();
