@@ -1,13 +1,16 @@
 // Cost of showing the screen on a terminal (xterm-256color, output thrown
-// away): a full repaint, one changed cell and one changed row. "bytes" is
-// what went to the terminal per update, "cell_bytes" the UTF-8 of the changed
-// cells alone, so the difference is the price of positioning and colours.
+// away): a full repaint, one changed cell (a typed character) and one changed
+// row. "bytes" is what went to the terminal per update; "floor" what the
+// change needs at the least (screen_floor.h), "cell_bytes" and "move_bytes"
+// its glyphs and cursor moves; "goal" is bytes / (1.5 x cell_bytes +
+// move_bytes), at most 1 within the goal.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/screen_floor.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/terminal.h"
@@ -39,12 +42,6 @@ void draw_form() {
     }
 }
 
-size_t utf8_bytes(int row, int col0, int col1) {
-    size_t n = 0;
-    for (int c = col0; c < col1; ++c) n += cp437_utf8(video_get(row, c).ch).size();
-    return n;
-}
-
 struct Terminal {
     FILE* out = nullptr;
     FILE* in = nullptr;
@@ -67,9 +64,23 @@ struct Terminal {
     }
 };
 
-void report(benchmark::State& state, uint64_t bytes, size_t cell_bytes) {
-    state.counters["bytes"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
-    state.counters["cell_bytes"] = double(cell_bytes);
+bench_floor::Tracker g_track;
+
+// Shows the cells and adds the floor of what changed.
+void flush_tracked() {
+    plat::video_flush();
+    g_track.add(video_cells(), video_cursor());
+}
+
+void report(benchmark::State& state, uint64_t bytes) {
+    const double n = double(state.iterations());
+    const bench_floor::Floor& f = g_track.floor;
+    state.counters["bytes"] = double(bytes) / n;
+    state.counters["floor"] = f.total() / n;
+    state.counters["cell_bytes"] = f.cells / n;
+    state.counters["move_bytes"] = f.moves / n;
+    const double allowed = 1.5 * f.cells + f.moves;
+    state.counters["goal"] = allowed > 0 ? double(bytes) / allowed : 0;
 }
 
 void BM_FullRepaint(benchmark::State& state) {
@@ -78,14 +89,14 @@ void BM_FullRepaint(benchmark::State& state) {
         state.SkipWithError(t.error.c_str());
         return;
     }
-    size_t cells = 0;
-    for (int r = 0; r < kRows; ++r) cells += utf8_bytes(r, 0, kCols);
+    g_track = {};
     const uint64_t start = terminal_bytes_written();
     for (auto _ : state) {
         video_invalidate();
-        video_flush();
+        g_track.start(CellBuffer{}, CursorState{});  // from a cleared screen
+        flush_tracked();
     }
-    report(state, terminal_bytes_written() - start, cells);
+    report(state, terminal_bytes_written() - start);
 }
 BENCHMARK(BM_FullRepaint);
 
@@ -95,14 +106,21 @@ void BM_OneCell(benchmark::State& state) {
         state.SkipWithError(t.error.c_str());
         return;
     }
-    bool flip = false;
+    // Typing: the character goes where the cursor is, which moves on by one.
+    g_track = {};
+    int col = 30, round = 0;
+    video_set_cursor(12, col);
+    video_flush();
+    g_track.start(video_cells(), video_cursor());
     const uint64_t start = terminal_bytes_written();
     for (auto _ : state) {
-        video_put(12, 40, flip ? 0xDB : 0xB1, 0x70);
-        flip = !flip;
-        video_flush();
+        video_put(12, col, uint8_t('a' + (col + round) % 26), 0x70);
+        if (col >= 70) col = 30, ++round;
+        else ++col;
+        video_set_cursor(12, col);
+        flush_tracked();
     }
-    report(state, terminal_bytes_written() - start, utf8_bytes(12, 40, 41));
+    report(state, terminal_bytes_written() - start);
 }
 BENCHMARK(BM_OneCell);
 
@@ -113,13 +131,15 @@ void BM_OneRow(benchmark::State& state) {
         return;
     }
     int round = 0;
+    g_track = {};
+    g_track.start(video_cells(), video_cursor());
     const uint64_t start = terminal_bytes_written();
     for (auto _ : state) {
         ++round;
         for (int c = 1; c < kCols - 1; ++c) video_put(10, c, uint8_t('a' + (c + round) % 26), 0x17);
-        video_flush();
+        flush_tracked();
     }
-    report(state, terminal_bytes_written() - start, utf8_bytes(10, 1, kCols - 1));
+    report(state, terminal_bytes_written() - start);
 }
 BENCHMARK(BM_OneRow);
 
