@@ -216,6 +216,21 @@ TEST_F(LineEditor, The78thCharacterTakesTheLastWordAndTheCursorToTheNextRow) {
     EXPECT_EQ(cells(15, 79, 1), "<");
 }
 
+TEST_F(LineEditor, TypingOnPastTheLineEndsKeepsEveryCharacterInOrder) {
+    // Words of every length, some hyphenated, typed without a pause: the
+    // cursor must follow each word that moves down.
+    for (int seed = 0; seed < 4; ++seed) {
+        alloc_addendum_pool();
+        const std::string typed = words(45 + seed, seed);
+        const std::vector<int> ids = section({{"", LINE_PARA_END}});
+        const std::string script = "\"" + typed + "\"";
+        edit(ids[0], 0, script.c_str());
+        EXPECT_EQ(joined(texts()), typed) << seed;
+        expect_filled(texts());
+        EXPECT_EQ(le.column, int(texts().back().size())) << seed;
+    }
+}
+
 // ---- joins and deletions ----------------------------------------------------------
 
 TEST_F(LineEditor, DelJoinsAtAParagraphEndButNotAtTheSectionEnd) {
