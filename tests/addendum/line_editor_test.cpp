@@ -74,8 +74,10 @@ protected:
         return v;
     }
 
-    // The editor on `line` at `column` over the keys; F3 leaves.
+    // The editor on `line` at `column` over the keys; F3 leaves. The window
+    // stays open for the screen to be looked at until the next edit.
     void edit(int line, int column, const char* script) {
+        if (window_depth() > 0) close_addendum_window();
         keys(script);
         keys("F3");
         open_addendum_window();
@@ -375,6 +377,38 @@ TEST_F(LineEditor, PgDnNearTheEndShowsTheLastLineOnTheTopRow) {
     // ...unless fewer lines lie above that one than rows above the cursor.
     edit(more[14], 0, "PgUp");
     EXPECT_EQ(le.line, more[0]);
+}
+
+TEST_F(LineEditor, MovingByLinesParagraphsAndTheSectionEnds) {
+    // Paragraphs: lines 0-2, 3-4, 5. Leaving a line upwards, downwards or by
+    // paragraph first refills its paragraph from there.
+    const std::vector<L> in = {{"alpha one"}, {"alpha two"}, {"alpha end", LINE_PARA_END},
+                               {"beta one"},  {"beta end", LINE_PARA_END}, {"gamma", LINE_PARA_END}};
+    struct Case {
+        int line, column;
+        const char* keys;
+        int want_line, want_column;
+    } cases[] = {
+        {4, 3, "Ctrl-Home", 0, 0},
+        {1, 0, "Ctrl-End", 5, 5},
+        {4, 2, "Ctrl-PgUp", 3, 0},
+        {3, 0, "Ctrl-PgUp", 0, 0},
+        {1, 4, "Ctrl-PgDn", 3, 0},
+        {0, 4, "Up", 0, 0},
+        {5, 1, "Down", 5, 5},
+        {3, 0, "Left", 2, 9},     // at column 0: to the end of the line above
+        {2, 9, "Right", 3, 0},    // at the end: to the start of the line below
+        {1, 7, "Up", 0, 7},
+        {4, 8, "Up", 3, 8},
+    };
+    for (const Case& c : cases) {
+        alloc_addendum_pool();
+        const std::vector<int> ids = section(in);
+        SCOPED_TRACE(std::string(c.keys) + " from " + std::to_string(c.line));
+        edit(ids[size_t(c.line)], c.column, c.keys);
+        EXPECT_EQ(le.line, ids[size_t(c.want_line)]);
+        EXPECT_EQ(le.column, c.want_column);
+    }
 }
 
 TEST_F(LineEditor, ParagraphAttributesAndTheirMarkers) {
