@@ -147,7 +147,7 @@ struct Seen {
         std::string s;
         for (int r = 0; r < 25; ++r) s += plat::screen_row(r) + "\n";
         screens.push_back(s);
-        rows24.push_back(plat::screen_row(24));
+        rows24.push_back(screen_test::cells(24, 0, 80));
         ids.push_back(current_field_id());
         buffers.push_back(edit_buf);
         if (answers.empty()) return k::Esc;

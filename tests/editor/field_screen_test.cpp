@@ -134,6 +134,10 @@ TEST_F(FieldScreen, TypingPastAFieldLeavesTheCellsAfterItAsThePageDrewThem) {
 class FieldScreenProgram : public test_support::ProgramTest {};
 
 TEST_F(FieldScreenProgram, CellsAfterAFieldStayAsThePageDrewThem) {
+    // C-1-1 anchors an addendum section, which would take what is typed past
+    // its end: here the typing stays in the field.
+    ASSERT_TRUE(inst.init());
+    inst.setting("overflow_to_addendum", "0");
     struct Case {
         const char* name;
         const char* to_field;  // keys from a new report to the field
