@@ -95,6 +95,21 @@ TEST_F(AddendaProgram, ShippedAddendaGiveTitlesAndTheDemoReportText) {
     EXPECT_FALSE(inst.exists("C:\\DATA\\NEW.KOA"));
 }
 
+// Alt-A in the zoning comment moves its text into the section; declining the
+// import leaves the placeholder in the field, and both are saved.
+TEST_F(AddendaProgram, AltAInAnAnchorFieldMovesItsTextAndDecliningLeavesThePlaceholder) {
+    const auto s =
+        inst.session("kor NEW.KOR", "F1 C \"Built in 1962, enlarged in 1988.\" Alt-A F3 N F3 Y q");
+    const test_support::Screen* asked = s.find("Import Addendum Field?");
+    ASSERT_NE(asked, nullptr) << s.out << s.err;
+    EXPECT_EQ(asked->row(24).substr(1, 22), "Import Addendum Field?");
+    const std::string report = inst.read("C:\\DATA\\NEW.KOR");
+    EXPECT_NE(report.find(std::string(1, '\0') + "See Attached Addendum." + '\0'), std::string::npos);
+    std::string pages, error;
+    ASSERT_TRUE(tarvpage::addenda_pages(inst.read("C:\\DATA\\NEW.KOA"), "2", pages, error)) << error;
+    EXPECT_NE(pages.find(" Built in 1962, enlarged in 1988.\r\n"), std::string::npos) << pages;
+}
+
 // An addendum that cannot be written is not left behind silently: the user
 // is asked, and giving up keeps kor running with the old file as it was.
 TEST_F(AddendaProgram, AnAddendumThatCannotBeSavedAsksAndGivingUpStays) {
