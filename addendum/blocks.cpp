@@ -23,9 +23,7 @@ namespace {
 constexpr int kRulerEnd = 78;    // a mark past column 0 of a ruler stands at its end
 constexpr int kTopRow = 12;      // the addendum window's top row carries the label
 constexpr int kLabelCol = 2;
-constexpr int kRulerRow = 13;
 constexpr int kFirstRow = 14;
-constexpr uint8_t kNoStopChar = 0xF9;
 
 addendum_line& at(int l) { return add.line[size_t(l)]; }
 bool in_pool(int l) { return l >= 0 && l < kPoolLines; }
@@ -135,18 +133,6 @@ void redraw_from_top() {
     le.row = kFirstRow;
     le.column = std::min(le.column, in_pool(le.line) ? length(le.line) : 0);
     redraw_lines(le.line, le.marks, false, true, -1);
-}
-
-// The nearest ruler at or above the current line, on the ruler row.
-void refresh_ruler() {
-    int r = le.line;
-    for (int guard = 0; in_pool(r) && !is_ruler(r) && guard < kPoolLines; ++guard) r = at(r).prev;
-    for (int i = 0; i < kRulerEnd; ++i) {
-        const char c = in_pool(r) && is_ruler(r) && i < length(r) ? at(r).text[i] : char(kNoStopChar);
-        le.ruler[i] = c;
-    }
-    le.ruler[kRulerEnd] = 0;
-    put_text_n(kRulerRow, 1, le.ruler, 1, kRulerEnd);
 }
 
 void tell(const std::string& text) { show_message_wait(text.substr(0, 79).c_str()); }
@@ -545,7 +531,7 @@ void block_command() {
         beep();
         break;
     }
-    refresh_ruler();
+    refresh_ruler(le.line);
     for (int i = 0; i < 3; ++i) put_char_at(kTopRow, kLabelCol + i, 0xC4, 3);
     set_cursor(cursor_row, cursor_col);
 }
