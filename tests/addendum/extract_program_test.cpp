@@ -63,6 +63,29 @@ TEST_F(ExtractRun, EveryPageOfTheSectionIsCopiedAndOnlyTheOneShownIsDrawn) {
     EXPECT_FALSE(page->has("Comparable 2 sold")) << page->text();
 }
 
+TEST_F(ExtractRun, InTheAddendumWriterReplaceAndAppendTakeTheSectionsText) {
+    struct Case {
+        const char* answer;
+        const char* report;
+        bool title_kept;   // the section's DEFAULTS title stays in front
+    };
+    for (const Case& c : {Case{"R", "NEWR", false}, Case{"a", "NEWA", true}}) {
+        SCOPED_TRACE(c.answer);
+        // The sections menu, Present Improvements, Alt-X; out through the menus.
+        const auto s = inst.session("kor " + std::string(c.report) + ".KOR",
+                                    std::string("F1 Alt-A C Enter Alt-X \"earlier\" Enter \"") +
+                                        c.answer + "\" Enter F3 Esc F3 q");
+        ASSERT_EQ(s.code, 0) << s.out << s.err;
+        ASSERT_NE(s.find("Insert/Append/Replace (I/A/R):"), nullptr);
+        const std::string koa = inst.read("C:\\DATA\\" + std::string(c.report) + ".KOA");
+        const size_t text = koa.find("divided in 1958");
+        ASSERT_NE(text, std::string::npos);
+        EXPECT_NE(koa.find("footprint if the permit"), std::string::npos);
+        const size_t title = koa.find("CONFORMITY TO ZONING");
+        EXPECT_EQ(title != std::string::npos && title < text, c.title_kept);
+    }
+}
+
 TEST_F(ExtractRun, BadNamesMissingAndBadReportsAreRefusedAndChangeNothing) {
     // Another form's file, and this form's report cut short inside section C.
     inst.put("C:\\DATA\\OTHER.KOR", "XYZ:" + std::string(300, 'x'));
