@@ -125,6 +125,9 @@ void INIT_OUTSIDE_TEXT(const char* text);
 void redraw_text(bool whole);
 // Forgets the display state of every pair; the cursor goes to the start.
 void reset_layout();
+// Blanks the columns the upper segments' text runs on into (and a shown
+// break hyphen), for a text that leaves its layout to be drawn anew.
+void erase_run_over();
 
 // Cursor steps; each returns whether it moved.
 bool step_forward();

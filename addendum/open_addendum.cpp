@@ -275,6 +275,8 @@ void open_addendum(int section, bool from_menu) {
         if (launch_flag(plat::lb::kUpperCaseText)) str_upper(placeholder);
         typed = edit_buf;
         set_field_value(*place.field, edit_buf);
+        // The field gets other text back: what ran past its rows must go.
+        erase_run_over();
         reset_layout();
     }
 

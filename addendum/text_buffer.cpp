@@ -345,6 +345,16 @@ void redraw_text(bool whole) {
     set_cursor(tb.cur_row, tb.cur_col);
 }
 
+void erase_run_over() {
+    for (int i = 0; i < tb.pairs_used; ++i) {
+        flow_pair& p = tb.flow_table[i];
+        const int e = p.upper_col + p.upper_len;
+        for (int c = e; c < e + p.upper_over_drawn + p.hyphen_shown; ++c) cell(p.upper_row, c, ' ', 11);
+        p.upper_over_drawn = 0;
+        p.hyphen_shown = 0;
+    }
+}
+
 void reset_layout() {
     for (flow_pair& p : tb.flow_table) {
         p.upper_over = p.upper_over_drawn = 0;

@@ -299,6 +299,13 @@ TEST_F(OpenAddendum, TypingPastAFullAnchorFieldCarriesOnInItsSection) {
                                                      std::string(35, 'g') + "z"}));
     clear_keys();
     EXPECT_STREQ(field->value, "See Attached Addendum.");
+    // Nothing of the text that ran past the field's rows is left beside them.
+    const wrap_region& w = form_pages[find_page('C')].wraps[1];
+    for (int r = w.row; r < w.row + 6; ++r) {
+        const std::string row = screen_test::cells(r, 0, 80);
+        EXPECT_EQ(row.find('f'), std::string::npos) << r << ": " << row;
+        EXPECT_EQ(row.find('g'), std::string::npos) << r << ": " << row;
+    }
     // A section with content takes nothing more: the field types as usual.
     edit_field_text(full);
     set_edit_cursor(189);
