@@ -119,9 +119,10 @@ std::vector<uint8_t> block_file_bytes(const block_marks& m) {
             if (line.flags & LINE_PARA_END) {
                 out.push_back('\r');
                 out.push_back('\n');
-            } else if (n > 0 && line.text[n - 1] != ' ' && line.text[n - 1] != '-') {
+            } else if (!last && n > 0 && line.text[n - 1] != ' ' && line.text[n - 1] != '-') {
                 // Refilling joins lines after a space or a hyphen without
                 // adding one: written the same way, the text reads back whole.
+                // Behind the block's last word a space would stay for good.
                 out.push_back(' ');
             }
         }

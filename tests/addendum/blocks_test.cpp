@@ -301,7 +301,11 @@ TEST_F(BlocksTest, BlockFileBytes) {
               (std::vector<uint8_t>{0xFF, 0x01, 0x01, 0x00, 'w', 'o', 'r', 'l', 'd', ' ', 'w', 'e', 'l', 'l',
                                     '-', 'k', 'n', 'o', 'w', 'n', ' ', 'l', 'i', 'n', 'e', '\r', '\n', 't',
                                     'h', 'i', 0x00, 0x1A}));
-    // Ending at the line's end writes its separator.
+    // Ending at the line's end writes a paragraph end, but no space behind
+    // the last word.
+    EXPECT_EQ(block_file_bytes({ids[0], 0, ids[0], 11, 2}),
+              (std::vector<uint8_t>{0xFF, 0x01, 0x01, 0x00, 'H', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l',
+                                    'd', 0x00, 0x1A}));
     EXPECT_EQ(block_file_bytes({ids[3], 0, ids[3], 5, 2}),
               (std::vector<uint8_t>{0xFF, 0x01, 0x01, 0x00, 't', 'h', 'i', 'r', 'd', '\r', '\n', 0x00, 0x1A}));
 }
