@@ -38,6 +38,12 @@ using Lines = std::vector<Line>;
 
 constexpr uint8_t P = LINE_PARA_END;
 
+// A string literal with the NULs inside it.
+template <size_t N>
+std::string literal(const char (&s)[N]) {
+    return std::string(s, N - 1);
+}
+
 // Keys for the routines under test; the screen is kept at every read.
 std::deque<uint16_t>& key_queue() {
     static std::deque<uint16_t> q;
@@ -326,7 +332,7 @@ TEST_F(BlocksTest, ABlockWrittenAndReadBackYieldsTheSameLines) {
     ASSERT_EQ(write_block_path("C:\\DOCS\\ROUND.KOD", all), block_file_done);
     const std::string bytes = slurp("DOCS/ROUND.KOD");
     ASSERT_GE(bytes.size(), 6u);
-    EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string("\0\x1A", 2));
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), literal("\0\x1A"));
 
     const std::vector<int> other = build(2, {{"", 0}});
     int line = other[0], col = 0;
@@ -348,15 +354,15 @@ TEST_F(BlocksTest, ReadingStopsAtTheEndMarkAndIgnoresFilesThatAreNoBlocks) {
     const int free_before = add.remaining_lines;
     int line = ids[0], col = 4;
     block_marks m;
-    put("DOCS/OTHER.KOD", std::string("\x00\x02\x01\x00text\r\n", 10));
+    put("DOCS/OTHER.KOD", literal("\x00\x02\x01\x00text\r\n"));
     EXPECT_EQ(read_block_path("C:\\DOCS\\OTHER.KOD", 1, line, col, m), block_file_not_block);
-    put("DOCS/SHORT.KOD", std::string("\xFF\x01\x01", 3));
+    put("DOCS/SHORT.KOD", literal("\xFF\x01\x01"));
     EXPECT_EQ(read_block_path("C:\\DOCS\\SHORT.KOD", 1, line, col, m), block_file_not_block);
     EXPECT_EQ(read_block_path("C:\\DOCS\\NONE.KOD", 1, line, col, m), block_file_cannot_open);
     EXPECT_EQ(lines_of(1), before);
     EXPECT_EQ(add.remaining_lines, free_before);
 
-    put("DOCS/MARK.KOD", std::string("\xFF\x01\x01\x00one\r\ntwo\0\x1Agarbage\r\nmore", 29));
+    put("DOCS/MARK.KOD", literal("\xFF\x01\x01\x00one\r\ntwo\0\x1Agarbage\r\nmore"));
     ASSERT_EQ(read_block_path("C:\\DOCS\\MARK.KOD", 1, line, col, m), block_file_done);
     EXPECT_EQ(lines_of(1), (Lines{{"keep", P}, {"one", P}, {"two", 0}}));
     expect_chain(1);
@@ -368,9 +374,9 @@ TEST_F(BlocksTest, ABlockThatDoesNotFitThePoolInsertsNothing) {
     build(6, many);
     const std::vector<int> ids = build(1, {{"keep", P}});
     ASSERT_EQ(add.remaining_lines, 3);
-    std::string bytes = std::string("\xFF\x01\x01\x00", 4);
+    std::string bytes = literal("\xFF\x01\x01\x00");
     for (int i = 0; i < 6; ++i) bytes += "line\r\n";
-    put("DOCS/BIG.KOD", bytes + std::string("\0\x1A", 2));
+    put("DOCS/BIG.KOD", bytes + literal("\0\x1A"));
     int line = ids[0], col = 4;
     block_marks m;
     EXPECT_EQ(read_block_path("C:\\DOCS\\BIG.KOD", 1, line, col, m), block_file_no_room);
@@ -395,7 +401,7 @@ TEST_F(BlocksTest, ABlockFileThatCannotBeWrittenSaysSo) {
 }
 
 TEST_F(BlocksTest, PrintingRunsTheSpoolerWithTheNameAsItsOnlyArgument) {
-    put("DOCS/LETTER.KOD", std::string("\xFF\x01\x01\x00hi\0\x1A", 8));
+    put("DOCS/LETTER.KOD", literal("\xFF\x01\x01\x00hi\0\x1A"));
     const std::vector<int> ids = build(1, kThree);
     le.section = 1;
     le.line = ids[0];
