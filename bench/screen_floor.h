@@ -6,6 +6,7 @@
 // last ones sent, and the move to where the cursor is left.
 #pragma once
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -69,7 +70,9 @@ struct Tracker {
     }
     // Adds the floor of the change from what was shown to `cells`.
     void add(const CellBuffer& cells, const CursorState& c) {
-        for (int r = 0; r < kRows; ++r)
+        for (int r = 0; r < kRows; ++r) {
+            if (std::memcmp(&cells[size_t(r * kCols)], &shown[size_t(r * kCols)], sizeof(plat::Cell) * kCols) == 0)
+                continue;
             for (int k = 0; k < kCols; ++k) {
                 const plat::Cell& want = cells[size_t(r * kCols + k)];
                 if (want == shown[size_t(r * kCols + k)]) continue;
@@ -80,6 +83,7 @@ struct Tracker {
                 col = k + 1;
                 known = col < kCols;
             }
+        }
         if (c.visible() && (!known || row != c.row || col != c.col)) move(c.row, c.col);
         shown = cells;
     }

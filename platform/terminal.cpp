@@ -146,6 +146,29 @@ void write_out(const char* p, size_t n) {
     }
 }
 
+// The terminal's strings with a parameter, made once on first use: an update
+// only looks them up.
+struct Moves {
+    std::string cup[kRows * kCols], hpa[kCols], vpa[kRows], cuf[kCols], cub[kCols], cud[kRows], cuu[kRows];
+    std::string setaf[256], setab[256];
+};
+Moves g_moves;
+
+// A terminal started again may be another type.
+void forget_moves() {
+    for (std::string& s : g_moves.cup) s.clear();
+    for (auto* t : {g_moves.hpa, g_moves.cuf, g_moves.cub})
+        for (int i = 0; i < kCols; ++i) t[i].clear();
+    for (auto* t : {g_moves.vpa, g_moves.cud, g_moves.cuu})
+        for (int i = 0; i < kRows; ++i) t[i].clear();
+    for (int i = 0; i < 256; ++i) g_moves.setaf[i].clear(), g_moves.setab[i].clear();
+}
+
+const std::string& made(std::string& slot, const char* cap, int a, int b = 0) {
+    if (slot.empty() && cap) slot = tiparm(cap, a, b);
+    return slot;
+}
+
 // Sends what was built, in one write.
 void send() {
     if (!g.out.empty()) write_out(g.out.data(), g.out.size());
@@ -198,8 +221,9 @@ void put_sgr(const char* s) {
     g.sgr_end = g.out.size();
 }
 
-void put_sgr_param(const char* s, int a) {
-    if (s) put_sgr(tiparm(s, a));
+void put_sgr_param(std::string& slot, const char* s, int a) {
+    if (s && slot.empty()) slot = tiparm(s, a);
+    if (s) put_sgr(slot.c_str());
 }
 
 // ---- colours ---------------------------------------------------------------
@@ -226,8 +250,8 @@ void set_pen(const Pen& want) {
     }
     if (want.bold && !g.pen.bold) put_sgr(g.cap.bold);
     if (want.blink && !g.pen.blink) put_sgr(g.cap.blink);
-    if (want.fg >= 0 && want.fg != g.pen.fg) put_sgr_param(g.cap.setaf, want.fg);
-    if (want.bg >= 0 && want.bg != g.pen.bg) put_sgr_param(g.cap.setab, want.bg);
+    if (want.fg >= 0 && want.fg != g.pen.fg) put_sgr_param(g_moves.setaf[want.fg & 255], g.cap.setaf, want.fg);
+    if (want.bg >= 0 && want.bg != g.pen.bg) put_sgr_param(g_moves.setab[want.bg & 255], g.cap.setab, want.bg);
     g.pen = want;
 }
 
@@ -246,76 +270,141 @@ void build_pens() {
 
 // ---- cursor ----------------------------------------------------------------
 
+// One way of moving along a row or a column: a string, `times` a string,
+// or (for GAP) the cells in between written again.
+struct Step {
+    enum Kind { none, one, repeat, gap } kind = none;
+    const std::string* s = nullptr;
+    const char* rep = nullptr;
+    int times = 0;
+    size_t len = 0;
+    bool ok = true;
+};
+
+void consider(Step& best, const Step& cand) {
+    if (!cand.ok) return;
+    if (!best.ok || cand.len < best.len) best = cand;
+}
+
+Step single(const std::string& s) {
+    Step st;
+    st.kind = Step::one;
+    st.s = &s;
+    st.len = s.size();
+    st.ok = !s.empty();
+    return st;
+}
+
+Step repeated(const char* cap, int times) {
+    Step st;
+    st.kind = Step::repeat;
+    st.rep = cap;
+    st.times = times;
+    st.ok = cap && times <= 4;
+    st.len = st.ok ? std::strlen(cap) * size_t(times) : 0;
+    return st;
+}
+
+void emit(const Step& st, int row) {
+    switch (st.kind) {
+    case Step::none: break;
+    case Step::one: g.out += *st.s; break;
+    case Step::repeat:
+        for (int i = 0; i < st.times; ++i) g.out += st.rep;
+        break;
+    case Step::gap:
+        for (int c = g.cur_col; c < g.cur_col + st.times; ++c) {
+            const Cell& cell = g.shown[size_t(row * kCols + c)];
+            g.out.append(g_glyph[cell.ch], g_glyph_len[cell.ch]);
+        }
+        break;
+    }
+}
+
 // The shortest of the ways from where the cursor is to (row, col): the
 // absolute move, or a vertical and a horizontal step (relative moves, a
 // carriage return, or the cells in between again when they already show
 // with the colours in force).
 void move_to(int row, int col) {
     if (g.cur_known && g.cur_row == row && g.cur_col == col) return;
-    std::string best = g.cap.cup ? tiparm(g.cap.cup, row, col) : "";
-    if (g.cur_known) {
-        // An empty candidate is a way the terminal does not have.
-        auto consider = [](std::string& pick, std::string cand) {
-            if (!cand.empty() && (pick.empty() || cand.size() < pick.size())) pick = std::move(cand);
-        };
-        auto repeat = [](const char* s, int n) {
-            std::string r;
-            if (s && n <= 4)
-                for (int i = 0; i < n; ++i) r += s;
-            return r;
-        };
-        std::string vert;
-        bool vert_ok = true;
-        if (row != g.cur_row) {
-            const int n = row - g.cur_row;
-            if (g.cap.vpa) consider(vert, tiparm(g.cap.vpa, row));
-            if (n > 0) {
-                if (g.cap.cud) consider(vert, tiparm(g.cap.cud, n));
-                consider(vert, repeat(g.cap.cud1, n));
-            } else {
-                if (g.cap.cuu) consider(vert, tiparm(g.cap.cuu, -n));
-                consider(vert, repeat(g.cap.cuu1, -n));
-            }
-            vert_ok = !vert.empty();
-        }
-        std::string horiz;
-        bool horiz_ok = true;
-        if (col != g.cur_col) {
-            const int n = col - g.cur_col;
-            if (g.cap.hpa) consider(horiz, tiparm(g.cap.hpa, col));
-            if (n > 0) {
-                if (g.cap.cuf) consider(horiz, tiparm(g.cap.cuf, n));
-                consider(horiz, repeat(g.cap.cuf1, n));
-                if (row == g.cur_row && n <= 8) {
-                    std::string cells;
-                    bool same = true;
-                    for (int c = g.cur_col; c < col && same; ++c) {
-                        const Cell& s = g.shown[size_t(row * kCols + c)];
-                        same = g.pen_of[s.attr] == g.pen;
-                        cells.append(g_glyph[s.ch], g_glyph_len[s.ch]);
-                    }
-                    if (same) consider(horiz, std::move(cells));
-                }
-            } else {
-                if (g.cap.cub) consider(horiz, tiparm(g.cap.cub, -n));
-                consider(horiz, repeat(g.cap.cub1, -n));
-            }
-            if (g.cap.cr) {
-                std::string home = g.cap.cr;
-                if (col > 0) {
-                    std::string rest;
-                    if (g.cap.cuf) consider(rest, tiparm(g.cap.cuf, col));
-                    consider(rest, repeat(g.cap.cuf1, col));
-                    home = rest.empty() ? std::string() : home + rest;
-                }
-                if (!home.empty()) consider(horiz, std::move(home));
-            }
-            horiz_ok = !horiz.empty();
-        }
-        if (vert_ok && horiz_ok) consider(best, vert + horiz);
-    }
-    g.out += best;
     g.sgr_end = 0;
+    if (row < 0 || row >= kRows || col < 0 || col >= kCols) {  // past the cells (a larger window)
+        put(tiparm(g.cap.cup, row, col));
+        g.cur_known = false;
+        return;
+    }
+    Moves& m = g_moves;
+    const Caps& c = g.cap;
+    const Step abs = single(made(m.cup[row * kCols + col], c.cup, row, col));
+    Step vert, horiz;
+    vert.ok = horiz.ok = false;
+    if (g.cur_known) {
+        if (row == g.cur_row) {
+            vert = Step{};
+        } else {
+            const int n = row - g.cur_row;
+            consider(vert, single(made(m.vpa[row], c.vpa, row)));
+            if (n > 0) {
+                consider(vert, single(made(m.cud[n], c.cud, n)));
+                consider(vert, repeated(c.cud1, n));
+            } else {
+                consider(vert, single(made(m.cuu[-n], c.cuu, -n)));
+                consider(vert, repeated(c.cuu1, -n));
+            }
+        }
+        if (col == g.cur_col) {
+            horiz = Step{};
+        } else {
+            const int n = col - g.cur_col;
+            consider(horiz, single(made(m.hpa[col], c.hpa, col)));
+            if (n > 0) {
+                consider(horiz, single(made(m.cuf[n], c.cuf, n)));
+                consider(horiz, repeated(c.cuf1, n));
+                if (row == g.cur_row && n <= 8) {
+                    Step gap;
+                    gap.kind = Step::gap;
+                    gap.times = n;
+                    for (int k = g.cur_col; k < col && gap.ok; ++k) {
+                        const Cell& cell = g.shown[size_t(row * kCols + k)];
+                        gap.ok = g.pen_of[cell.attr] == g.pen;
+                        gap.len += g_glyph_len[cell.ch];
+                    }
+                    consider(horiz, gap);
+                }
+            } else {
+                consider(horiz, single(made(m.cub[-n], c.cub, -n)));
+                consider(horiz, repeated(c.cub1, -n));
+            }
+        }
+    }
+    // A carriage return first, then right from the first column.
+    Step from_start;
+    from_start.ok = false;
+    if (c.cr && (g.cur_known ? vert.ok : false)) {
+        if (col == 0) {
+            from_start = Step{};
+        } else {
+            consider(from_start, single(made(m.cuf[col], c.cuf, col)));
+            consider(from_start, repeated(c.cuf1, col));
+        }
+    }
+    const size_t cr_len = c.cr ? std::strlen(c.cr) : 0;
+    size_t best = abs.ok ? abs.len : SIZE_MAX;
+    int way = 0;  // 0 absolute, 1 vertical + horizontal, 2 vertical + CR + right
+    if (vert.ok && horiz.ok && vert.len + horiz.len < best) best = vert.len + horiz.len, way = 1;
+    if (vert.ok && from_start.ok && vert.len + cr_len + from_start.len < best) way = 2;
+    if (way == 0) {
+        emit(abs, row);
+    } else {
+        emit(vert, row);
+        if (way == 2) {
+            g.out += c.cr;
+            g.cur_col = 0;
+            emit(from_start, row);
+        } else {
+            emit(horiz, row);
+        }
+    }
     g.cur_row = row;
     g.cur_col = col;
     g.cur_known = true;
@@ -818,6 +907,7 @@ bool terminal_start(std::string& error, FILE* out, FILE* in) {
         return false;
     }
     build_pens();
+    forget_moves();
     for (int c = 0; c < 256; ++c) {
         const std::string u = cp437_utf8(uint8_t(c));
         g_glyph_len[c] = uint8_t(u.size() < 4 ? u.size() : 4);
