@@ -39,7 +39,7 @@ struct Caps {
     const char *cup, *hpa, *vpa, *cuf, *cub, *cud, *cuu, *cuf1, *cub1, *cud1, *cuu1, *cr;
     const char *setaf, *setab, *op, *sgr0, *bold, *blink;
     const char *civis, *cnorm, *cvvis, *smcup, *rmcup, *clear, *el, *csr, *rmir, *smam, *rmam;
-    const char *bel, *flash;
+    const char *bel, *flash, *home;
     bool am, xenl;
 };
 
@@ -151,6 +151,7 @@ void write_out(const char* p, size_t n) {
 struct Moves {
     std::string cup[kRows * kCols], hpa[kCols], vpa[kRows], cuf[kCols], cub[kCols], cud[kRows], cuu[kRows];
     std::string setaf[256], setab[256];
+    std::string home;
 };
 Moves g_moves;
 
@@ -162,6 +163,7 @@ void forget_moves() {
     for (auto* t : {g_moves.vpa, g_moves.cud, g_moves.cuu})
         for (int i = 0; i < kRows; ++i) t[i].clear();
     for (int i = 0; i < 256; ++i) g_moves.setaf[i].clear(), g_moves.setab[i].clear();
+    g_moves.home.clear();
 }
 
 const std::string& made(std::string& slot, const char* cap, int a, int b = 0) {
@@ -187,7 +189,7 @@ void read_caps(Caps& c) {
              tstr("setaf"), tstr("setab"), tstr("op"),    tstr("sgr0"),  tstr("bold"),  tstr("blink"),
              tstr("civis"), tstr("cnorm"), tstr("cvvis"), tstr("smcup"), tstr("rmcup"), tstr("clear"),
              tstr("el"),    tstr("csr"),   tstr("rmir"),  tstr("smam"),  tstr("rmam"),  tstr("bel"),
-             tstr("flash"), tigetflag("am") > 0, tigetflag("xenl") > 0};
+             tstr("flash"), tstr("home"), tigetflag("am") > 0, tigetflag("xenl") > 0};
 }
 
 void put(const char* s) {
@@ -335,7 +337,11 @@ void move_to(int row, int col) {
     }
     Moves& m = g_moves;
     const Caps& c = g.cap;
-    const Step abs = single(made(m.cup[row * kCols + col], c.cup, row, col));
+    Step abs = single(made(m.cup[row * kCols + col], c.cup, row, col));
+    if (row == 0 && col == 0 && c.home) {
+        if (m.home.empty()) m.home = c.home;
+        consider(abs, single(m.home));
+    }
     Step vert, horiz;
     vert.ok = horiz.ok = false;
     if (g.cur_known) {

@@ -153,6 +153,32 @@ TEST_F(TerminalTest, SendsOnlyWhatChanged) {
     EXPECT_GT(output().size(), size_t(kRows * kCols));
 }
 
+// Only the change itself goes out: a character typed where the cursor is is
+// its glyph alone, nothing is reset at the end of an update, a move takes
+// the shortest way, and the last cell of the screen leaves the cursor where
+// only an absolute move finds it again.
+TEST_F(TerminalTest, AnUpdateIsTheChangeAlone) {
+    fill(0x1F);
+    video_set_cursor(5, 10);
+    video_flush();
+    output();
+    struct { int row, col; uint8_t ch, attr; int cursor_row, cursor_col; const char* want; } steps[] = {
+        {5, 10, 'x', 0x1F, 5, 11, "x"},   // typed: the glyph
+        {5, 11, 'y', 0x1F, 5, 12, "y"},
+        {5, 14, 'z', 0x1F, 5, 15, "RSz"},   // the two cells between, written again
+        {5, 16, 'w', 0x4E, 5, 17, "U\x1b[93;41mw"},   // colours only when they change
+        {6, 17, 'v', 0x4E, 6, 18, "\nv"},   // down one row
+        {24, 79, 'Q', 0x4E, 0, 0, "\x1b[25;80HQ\x1b[H"},   // the last cell, then home
+        {0, 40, 'P', 0x4E, 0, 41, "\x1b[41GP"},
+    };
+    for (const auto& st : steps) {
+        video_put(st.row, st.col, st.ch, st.attr);
+        video_set_cursor(st.cursor_row, st.cursor_col);
+        video_flush();
+        EXPECT_EQ(output(), st.want) << st.row << "," << st.col;
+    }
+}
+
 TEST_F(TerminalTest, ColoursGlyphsAndCursor) {
     video_put(0, 0, 0xB3, 0x1F);  // bright white on blue
     video_put(0, 1, 0x10, 0x4E);  // yellow on red
