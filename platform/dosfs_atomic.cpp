@@ -110,6 +110,8 @@ bool links_refused(int err) {
 // refused the bytes are copied (a replace of its own). 0 or an errno.
 int keep_as_backup(const std::string& host, const std::string& backup) {
     const size_t slash = backup.rfind('/');
+    // A link left by a save killed between the link and its rename.
+    remove_stale_temporaries(dir_of(backup), backup.substr(slash + 1));
     for (int attempt = 0; attempt < 10; ++attempt) {
         static const char kAlnum[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         unsigned char r[kTempRandom];

@@ -734,10 +734,12 @@ TEST_F(DosFs, AtomicWriteReplacesWholeOrNothing) {
 
 // A save that keeps the file it replaces: the old file itself (a link, not a
 // copy) becomes the backup, an older backup is replaced, nothing is left
-// beside them, and a backup that cannot be written costs the save nothing.
+// beside them (nor what a killed save left), and a backup that cannot be
+// written costs the save nothing.
 TEST_F(DosFs, SaveKeepsTheOldFileAsItsBackup) {
     put("DATA/JONES.KOR", "old");
     put("DATA/JONES.KOK", "older");
+    put("DATA/.JONES.KOK.ab12CD", "older");  // a link a killed save left
     struct stat before {};
     ASSERT_EQ(::stat(host("DATA/JONES.KOR").c_str(), &before), 0);
     int backup_error = -1;
