@@ -103,18 +103,6 @@ void show_message_wait(const char* text) {
     for (int c = 0; c < plat::kCols; ++c) plat::video_put(24, c, saved[size_t(c)].ch, saved[size_t(c)].attr);
 }
 
-void not_available(const char* feature) {
-    std::array<plat::Cell, plat::kCols> saved;
-    for (int c = 0; c < plat::kCols; ++c) saved[size_t(c)] = plat::video_get(23, c);
-    const std::string text = std::string(feature) + " is not available in this version";
-    put_text(23, 0, std::string(plat::kCols, ' ').c_str(), 9);
-    put_text(23, 0, text.c_str(), 9);
-    beep();
-    const uint16_t key = get_key();
-    for (int c = 0; c < plat::kCols; ++c) plat::video_put(23, c, saved[size_t(c)].ch, saved[size_t(c)].attr);
-    push_key(key);
-}
-
 void view_screen_file(const char* name, int first_page) {
     push_window(0, 0, 24, 79);
     set_cursor_shape(15, 0);

@@ -51,10 +51,6 @@ void open_frame(int left, int top, int right, int bottom, const char* title, int
 // The text on row 24 in colour 9 until a key is pressed; row 24 is restored.
 void show_message_wait(const char* text);
 
-// A feature this version does not have: "<feature> is not available in this
-// version" on row 23 with a beep until a key is pressed; row 23 is restored
-// and the key is kept for whatever reads keys next.
-void not_available(const char* feature);
 
 // Pages through a file of saved screens from `first_page` (page 0 when the
 // file has no such page) with Up/PgUp and Down/PgDn; any other key leaves.

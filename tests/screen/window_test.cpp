@@ -126,25 +126,6 @@ TEST_F(Windows, MessageWaitsForAKeyAndRestoresRow24) {
     EXPECT_TRUE(plat::video_cells() == before);
 }
 
-TEST_F(Windows, NotAvailableNoticeKeepsTheKeyAndRestoresRow23) {
-    scribble('a');
-    const plat::CellBuffer before = plat::video_cells();
-    plat::InputOps ops;
-    ops.available = [] { return false; };
-    ops.read = [] {
-        seen_rows().push_back(plat::screen_row(23));
-        return uint16_t('q');
-    };
-    plat::input_install(ops);
-    not_available("The document library");
-    ASSERT_EQ(seen_rows().size(), 1u);
-    const std::string text = "The document library is not available in this version";
-    EXPECT_EQ(seen_rows()[0], text + std::string(80 - text.size(), ' '));
-    EXPECT_TRUE(plat::video_cells() == before);
-    EXPECT_EQ(peek_key(), 'q');  // the key still reaches whoever reads next
-    EXPECT_EQ(get_key(), 'q');
-}
-
 class Viewer : public ScreenTest {
 protected:
     // A page: every cell holds the page digit; the attribute byte carries a
