@@ -52,6 +52,11 @@ struct Pen {
     bool operator==(const Pen&) const = default;
 };
 
+// A stretch of changed cells on one row that show in the same colours.
+struct Run {
+    int row, c0, c1;
+};
+
 struct Term {
     bool started = false;
     bool suspended = false;
@@ -79,6 +84,7 @@ struct Term {
     int cursor_mode = -1;  // 0 hidden, 1 normal, 2 very visible; -1 unknown
 
     std::string out;        // the update being built
+    std::vector<Run> runs;  // of the update being built
     size_t sgr_end = 0;     // out.size() right after a colour sequence that can take more
     CellBuffer latest{};
     CursorState latest_cursor{};
@@ -483,21 +489,98 @@ void show_notice() {
     g.shown_valid = false;
 }
 
+// What writing runs changes besides the output.
+struct Drawn {
+    CellBuffer shown;
+    Pen pen;
+    bool pen_known;
+    int cur_row, cur_col;
+    bool cur_known;
+    size_t sgr_end;
+};
+
+Drawn save_drawn() { return Drawn{g.shown, g.pen, g.pen_known, g.cur_row, g.cur_col, g.cur_known, g.sgr_end}; }
+
+void restore_drawn(const Drawn& d) {
+    g.shown = d.shown;
+    g.pen = d.pen;
+    g.pen_known = d.pen_known;
+    g.cur_row = d.cur_row;
+    g.cur_col = d.cur_col;
+    g.cur_known = d.cur_known;
+    g.sgr_end = d.sgr_end;
+}
+
+void put_run(const CellBuffer& cells, const Run& run) {
+    for (int c = run.c0; c < run.c1; ++c) put_cell(run.row, c, cells[size_t(run.row * kCols + c)]);
+}
+
+// Up to this many runs an update is also tried with the runs of one colour
+// together, which often saves more colour changes than it costs in moves.
+constexpr size_t kRegroupRuns = 12;
+
 void draw(const CellBuffer& cells, const CursorState& cursor, bool full) {
     if (g.too_small) return;
     if (full || !g.shown_valid) clear_all();
+    std::vector<Run>& runs = g.runs;
+    runs.clear();
     for (int r = 0; r < kRows; ++r) {
         const Cell* want = &cells[size_t(r * kCols)];
         const Cell* seen = &g.shown[size_t(r * kCols)];
         if (std::memcmp(want, seen, sizeof(Cell) * kCols) == 0) continue;
-        for (int c = 0; c < kCols; ++c)
-            if (!(want[c] == seen[c])) put_cell(r, c, want[c]);
+        for (int c = 0; c < kCols;) {
+            if (want[c] == seen[c]) {
+                ++c;
+                continue;
+            }
+            const Pen& pen = g.pen_of[want[c].attr];
+            int end = c + 1;
+            while (end < kCols && !(want[end] == seen[end]) && g.pen_of[want[end].attr] == pen) ++end;
+            runs.push_back(Run{r, c, end});
+            c = end;
+        }
     }
     const bool on_screen = cursor.row >= 0 && cursor.row < kRows && cursor.col >= 0 && cursor.col < kCols;
     int mode = 0;
-    if (cursor.visible() && on_screen) {
-        mode = cursor.end_line - cursor.start_line >= 3 ? 2 : 1;  // a block, or the underline
-        move_to(cursor.row, cursor.col);
+    if (cursor.visible() && on_screen) mode = cursor.end_line - cursor.start_line >= 3 ? 2 : 1;  // a block, or the underline
+    auto place_cursor = [&] {
+        if (mode != 0) move_to(cursor.row, cursor.col);
+    };
+    const size_t base = g.out.size();
+    const bool regroup = runs.size() > 2 && runs.size() <= kRegroupRuns;
+    const Drawn before = regroup ? save_drawn() : Drawn{};
+    for (const Run& run : runs) put_run(cells, run);
+    place_cursor();
+    if (regroup) {
+        const std::string in_order = g.out.substr(base);
+        const Drawn after = save_drawn();
+        restore_drawn(before);
+        g.out.resize(base);
+        bool done[kRegroupRuns] = {};
+        size_t left = runs.size();
+        Pen pen = g.pen_known ? g.pen : g.pen_of[cells[size_t(runs[0].row * kCols + runs[0].c0)].attr];
+        while (left > 0) {
+            bool any = false;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                const Run& run = runs[i];
+                if (done[i] || !(g.pen_of[cells[size_t(run.row * kCols + run.c0)].attr] == pen)) continue;
+                put_run(cells, run);
+                done[i] = any = true;
+                --left;
+            }
+            if (any) continue;
+            for (size_t i = 0; i < runs.size(); ++i)
+                if (!done[i]) {
+                    pen = g.pen_of[cells[size_t(runs[i].row * kCols + runs[i].c0)].attr];
+                    break;
+                }
+        }
+        place_cursor();
+        if (g.out.size() - base >= in_order.size()) {
+            g.out.resize(base);
+            g.out += in_order;
+            restore_drawn(after);
+        }
     }
     set_cursor_mode(mode);
     send();
