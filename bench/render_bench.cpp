@@ -1,9 +1,10 @@
 // Cost of showing the screen on a terminal (xterm-256color, output thrown
-// away): a full repaint, one changed cell (a typed character) and one changed
-// row. "bytes" is what went to the terminal per update; "floor" what the
-// change needs at the least (screen_floor.h), "cell_bytes" and "move_bytes"
-// its glyphs and cursor moves; "goal" is bytes / (1.5 x cell_bytes +
-// move_bytes), at most 1 within the goal.
+// away): a full repaint, one changed cell (a typed character), one changed
+// row, and the terminal started, drawn once and stopped. "bytes" is what
+// went to the terminal per update; "floor" what the change needs at the
+// least (screen_floor.h), "cell_bytes" and "move_bytes" its glyphs and cursor
+// moves; "goal" is bytes / (1.5 x cell_bytes + move_bytes), at most 1 within
+// the goal.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -142,6 +143,28 @@ void BM_OneRow(benchmark::State& state) {
     report(state, terminal_bytes_written() - start);
 }
 BENCHMARK(BM_OneRow);
+
+// The terminal taken (its description read, modes set), the first frame
+// drawn and the terminal given back: what a program's start adds on a real
+// terminal.
+void BM_StartDrawStop(benchmark::State& state) {
+    ::setenv("TERM", "xterm-256color", 1);
+    FILE* out = std::fopen("/dev/null", "w");
+    FILE* in = std::fopen("/dev/null", "r");
+    std::string error;
+    for (auto _ : state) {
+        if (!terminal_start(error, out, in)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        draw_form();
+        video_flush();
+        display_stop();
+    }
+    std::fclose(out);
+    std::fclose(in);
+}
+BENCHMARK(BM_StartDrawStop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
