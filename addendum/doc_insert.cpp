@@ -250,9 +250,11 @@ int insert_into_addendum(uint16_t key, int section, int line, int column) {
             continue;
         }
         if (c == k::Enter) {
+            // Esc in the list leaves what was typed there in the number
+            // list: it still chooses nothing.
             if (numbers.len == 0) {
                 library_usable(path, scraps);
-                view_library(path, scraps);
+                if (view_library(path, scraps) == 0) clear_number_list();
             }
             lib_marks.pending = 0;
             break;

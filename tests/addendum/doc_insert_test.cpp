@@ -98,6 +98,7 @@ TEST_F(AddendumInsert, NothingChangesWithoutALibraryOrANumber) {
         {k::shift_fn(6), "", true},           // no scrap library
         {k::F6, "\"2\" Esc", false},          // Esc
         {k::F6, "\"9\" Enter", false},        // no such entry
+        {k::F6, "Enter \"2\" Esc", false},    // a number typed in the list, then Esc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
