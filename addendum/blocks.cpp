@@ -12,6 +12,7 @@
 #include "addendum/block_file.h"
 #include "addendum/pick_file.h"
 #include "addendum/sections.h"
+#include "library/viewer.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/launch_block.h"
@@ -152,12 +153,15 @@ void print_block() {
         return;
     }
     push_window(0, 0, 24, 79);
-    if (!spool_block_file(path)) {
+    const plat::RunResult r = spool_block_file(path);
+    if (!r.started) {
         scroll_window(22, 9, 56, 12, 0, colour_attr(9));
         draw_box(8, 21, 13, 57);
         put_text(10, 23, "Error...Cannot Spawn SPOOLER.COM", 9);
         put_text(11, 27, "Press any key to continue", 9);
         get_key();
+    } else if (r.exit_code != 0) {
+        tell(spooler_complaint(r));
     }
     pop_window(0, 0, 24, 79);
 }
@@ -405,12 +409,12 @@ void read_block_file(int section, int& line, int& column, block_marks& marks) {
     }
 }
 
-bool spool_block_file(const char* path) {
+plat::RunResult spool_block_file(const char* path) {
     using namespace plat::lb;
     const std::string program = data_field(prog_drive(kPrintProgram), kDriveSize) +
                                 data_field(prog_dir(kPrintProgram), kDirSize) + "SPOOLER.COM";
     // The name is one argument of its own: it never passes through a shell.
-    return plat::run_program({program, path ? path : ""}).started;
+    return plat::run_program({program, path ? path : ""}, true);
 }
 
 void block_command() {

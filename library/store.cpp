@@ -43,16 +43,10 @@ struct lib_file {
     size_t start_of(size_t index) const { return index == 0 ? 4 : ends[index - 1]; }
 };
 
-lib_status load(const char* path, lib_file& f, int& error) {
-    std::string why;
-    const plat::WholeFile r =
-        plat::dos_read_whole_file(path, plat::whole_file_limit::kDocLibrary, false, f.data, why);
-    error = plat::dos_last_error();
-    if (r == plat::WholeFile::missing) return lib_status::missing;
-    if (r != plat::WholeFile::ok) {
-        if (error == plat::dos_ok) error = plat::dos_access_denied;
-        return lib_status::unreadable;
-    }
+// Finds the whole entries of the count in f.data.
+lib_status index_entries(lib_file& f) {
+    f.count = 0;
+    f.ends.clear();
     if (f.data.size() < 4) return lib_status::short_header;
     if (word_at(f.data, 0) != unsigned(kDocVersion)) return lib_status::bad_version;
     f.count = word_at(f.data, 2);
@@ -66,6 +60,19 @@ lib_status load(const char* path, lib_file& f, int& error) {
         f.ends.push_back(at);
     }
     return lib_status::ok;
+}
+
+lib_status load(const char* path, lib_file& f, int& error) {
+    std::string why;
+    const plat::WholeFile r =
+        plat::dos_read_whole_file(path, plat::whole_file_limit::kDocLibrary, false, f.data, why);
+    error = plat::dos_last_error();
+    if (r == plat::WholeFile::missing) return lib_status::missing;
+    if (r != plat::WholeFile::ok) {
+        if (error == plat::dos_ok) error = plat::dos_access_denied;
+        return lib_status::unreadable;
+    }
+    return index_entries(f);
 }
 
 // The bytes of an entry: its first strings, each cut at a NUL and at the
@@ -171,6 +178,21 @@ std::optional<std::vector<doc_entry>> read_docs(const char* path) {
     for (size_t i = 0; i < f.ends.size(); ++i)
         out.push_back(parse_entry(std::string_view(f.data).substr(f.start_of(i), f.ends[i] - f.start_of(i))));
     return out;
+}
+
+doc_library parse_library(std::string_view bytes, std::vector<doc_entry>& entries, unsigned& count) {
+    entries.clear();
+    lib_file f;
+    f.data.assign(bytes);
+    const lib_status st = index_entries(f);
+    count = f.count;
+    if (st == lib_status::short_header) return doc_library::short_header;
+    if (st == lib_status::bad_version) return doc_library::bad_version;
+    if (f.damaged()) return doc_library::damaged;
+    entries.reserve(f.ends.size());
+    for (size_t i = 0; i < f.ends.size(); ++i)
+        entries.push_back(parse_entry(std::string_view(f.data).substr(f.start_of(i), f.ends[i] - f.start_of(i))));
+    return doc_library::ok;
 }
 
 doc_entry parse_entry(std::string_view bytes) {

@@ -66,6 +66,15 @@ enum class doc_rewrite {
 // the library is deleted. On any failure the old library is left as it was.
 using doc_order = std::function<std::vector<size_t>(const std::vector<std::string_view>&)>;
 doc_rewrite rewrite_library(const char* path, const doc_order& order);
+// A library's bytes read as read_docs reads them, without a message: every
+// counted entry in `entries` (ok), else nothing. `count` is the count word.
+enum class doc_library {
+    ok,
+    short_header,  // too short for its header
+    bad_version,   // not version 511
+    damaged,       // more than 512 counted, or fewer whole entries than counted
+};
+doc_library parse_library(std::string_view bytes, std::vector<doc_entry>& entries, unsigned& count);
 // The strings of an entry's bytes (0x1A included or not) as read_doc gives
 // them: at most 10, each cut at 999, a string without its NUL left out.
 doc_entry parse_entry(std::string_view bytes);

@@ -483,15 +483,17 @@ void print_library(const char* path) {
     const char* name = path;
     for (const char* p = path; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    bool started = false;
+    plat::RunResult r;
     // The file name goes as one argument: nothing in it can reach a shell.
     if (make_path_in(program, sizeof program, drive.c_str(), dir.c_str(), "SPOOLER.COM") == 0)
-        started = plat::run_program({program, name}).started;
-    if (!started) {
+        r = plat::run_program({program, name}, true);
+    if (!r.started) {
         open_frame(21, 8, 57, 13, nullptr, 9);
         put_text(10, 23, "Error...Cannot Spawn SPOOLER.COM", 9);
         put_text(11, 27, "Press any key to continue", 9);
         get_key();
+    } else if (r.exit_code != 0) {
+        show_message_wait(spooler_complaint(r).substr(0, 76).c_str());
     }
     screen.restore();
 }
@@ -516,6 +518,11 @@ void blank_entries(const char* path) {
 }  // namespace
 
 bool (*library_changeable)(bool scraps) = nullptr;
+
+std::string spooler_complaint(const plat::RunResult& r) {
+    if (!r.message.empty()) return "Not printed: " + r.message;
+    return "Not printed: SPOOLER.COM ended with code " + std::to_string(r.exit_code);
+}
 
 int view_library(const char* path, bool scraps) {
     const int pending = lib_marks.pending;

@@ -1,6 +1,9 @@
 // The document and scrap list viewer and the library tidying it offers.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "platform/process.h"
 
 // The numbers the user types after F6 or in the list ("3,12,7"), shared by
 // the dialogue in a field, the addendum insertion and the list.
@@ -37,3 +40,8 @@ int view_library(const char* path, bool scraps);
 void renumber_library(const char* path);
 // Sorts the library's entries by their first text, blank entries left out.
 void alphabetize_library(const char* path);
+
+// What the row-24 message says when spooler.com (Alt-P here, ^K P in the
+// Addendum Writer) ran and did not print: its own last word, or its exit code
+// when it said nothing.
+std::string spooler_complaint(const plat::RunResult& r);

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +89,30 @@ std::vector<std::string> child_environment() {
     return env;
 }
 
-RunResult spawn_and_wait(const std::string& host, const std::vector<std::string>& argv) {
+// The last non-empty line of what a child wrote to `fd`, blanks for control
+// codes and '?' for bytes outside ASCII.
+std::string last_line(int fd) {
+    constexpr size_t kKept = 4096;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0) return "";
+    const off_t from = size > off_t(kKept) ? size - off_t(kKept) : 0;
+    std::string text(size_t(size - from), '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), from);
+    text.resize(n > 0 ? size_t(n) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    const size_t cut = text.find_last_of("\r\n");
+    if (cut != std::string::npos) text.erase(0, cut + 1);
+    for (char& c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = ' ';
+        else if (u > 0x7F) c = '?';
+    }
+    return text;
+}
+
+RunResult spawn_and_wait(const std::string& host, const std::vector<std::string>& argv,
+                         bool capture_message) {
     RunResult result;
     std::vector<char*> args;
     // The child sees its own host path as argv[0]; the DOS arguments follow unchanged.
@@ -125,11 +149,18 @@ RunResult spawn_and_wait(const std::string& host, const std::vector<std::string>
     for (int i = 0; i < 3; ++i) ::sigaction(kInterruptSignals[i], &ignore, &saved[i]);
     ::sigaction(SIGCHLD, &dfl, &saved_chld);
 
+    // Without a memory file the child's complaint goes to the terminal as usual.
+    const int err_fd = capture_message ? ::memfd_create("tarv-child-err", MFD_CLOEXEC) : -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+
     display_suspend();
     std::fflush(nullptr);
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, host.c_str(), nullptr, &attr, args.data(), envp.data());
+    int rc = ::posix_spawn(&pid, host.c_str(), &actions, &attr, args.data(), envp.data());
     posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc == 0) {
         int status = 0;
         pid_t w;
@@ -148,6 +179,10 @@ RunResult spawn_and_wait(const std::string& host, const std::vector<std::string>
         }
     } else {
         result.error = "Cannot run " + ascii_upper(argv[0]) + ": " + std::strerror(rc);
+    }
+    if (err_fd >= 0) {
+        if (result.started) result.message = last_line(err_fd);
+        ::close(err_fd);
     }
     display_resume();
     video_invalidate();
@@ -210,7 +245,7 @@ void process_set_child_env(const std::string& name, const std::string& value) {
 
 void process_set_runner(ProgramRunner runner) { g_runner = std::move(runner); }
 
-RunResult run_program(const std::vector<std::string>& argv) {
+RunResult run_program(const std::vector<std::string>& argv, bool capture_message) {
     RunResult result;
     if (argv.empty()) {
         result.error = "No program given";
@@ -219,7 +254,7 @@ RunResult run_program(const std::vector<std::string>& argv) {
     std::string host;
     if (!resolve_program(argv[0], host, result.error)) return result;
     if (g_runner) return g_runner(host, argv);
-    return spawn_and_wait(host, argv);
+    return spawn_and_wait(host, argv, capture_message);
 }
 
 RunResult run_command_line(std::string_view line) { return run_program(split_command_line(line)); }

@@ -29,6 +29,7 @@ struct RunResult {
     bool started = false;      // false: not found / not executable (error says why)
     int exit_code = -1;        // the child's exit code; 128+n when killed by signal n
     std::string error;
+    std::string message;       // with capture_message: the last line of its error output
 };
 
 // Environment given to every child on top of the inherited one (the launcher
@@ -36,8 +37,10 @@ struct RunResult {
 void process_set_child_env(const std::string& name, const std::string& value);
 
 // Runs a program with DOS arguments. The display is suspended for it and
-// repainted afterwards.
-RunResult run_program(const std::vector<std::string>& argv);
+// repainted afterwards. With capture_message the program's error output is
+// kept from the terminal (the repaint would hide it at once) and its last
+// line, in printable ASCII, comes back for the caller to show.
+RunResult run_program(const std::vector<std::string>& argv, bool capture_message = false);
 RunResult run_command_line(std::string_view line);
 
 // Tests replace the runner to record program runs instead of starting them.

@@ -20,6 +20,7 @@ constexpr size_t kReport = size_t(16) << 20;       // a report read for its back
 constexpr size_t kShipped = size_t(16) << 20;      // data files an installation copies
 constexpr size_t kPageData = size_t(1) << 20;     // what tarvpage composes pages from
 constexpr size_t kDocLibrary = size_t(8) << 20;   // a document or scrap library
+constexpr size_t kSpoolFile = size_t(8) << 20;    // a file the block and library printer prints
 }  // namespace whole_file_limit
 
 enum class WholeFile { ok, missing, unreadable, not_regular, too_large };

@@ -432,6 +432,22 @@ TEST_F(BlocksTest, PrintingRunsTheSpoolerWithTheNameAsItsOnlyArgument) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0], (std::vector<std::string>{"C:\\BIN\\SPOOLER.COM", "C:\\DOCS\\LETTER.KOD"}));
     EXPECT_FALSE(seen("Cannot Spawn"));
+
+    // It ran and did not print, saying nothing: its exit code on row 24.
+    plat::process_set_runner([](const std::string&, const std::vector<std::string>&) {
+        plat::RunResult r;
+        r.started = true;
+        r.exit_code = 3;
+        return r;
+    });
+    screens().clear();
+    press({'P'});
+    type("LETTER");
+    press({13, ' '});
+    block_command();
+    EXPECT_TRUE(seen("Not printed: SPOOLER.COM ended with code 3")) << screens().back();
+    EXPECT_FALSE(seen("Cannot Spawn"));
+    EXPECT_TRUE(key_queue().empty());
 }
 
 TEST_F(BlocksTest, SectionInformationCountsBufferAndPrintLines) {

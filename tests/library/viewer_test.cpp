@@ -401,6 +401,19 @@ TEST_F(ViewerTest, PrintingRunsTheSpoolerWithTheFileName) {
     EXPECT_EQ(argv_seen, (std::vector<std::string>{"C:\\TARV\\SPOOLER.COM", "SCRAP.KOD"}));
     EXPECT_EQ(screens()[0], screens()[1]);   // the screen is put back
 
+    // One that ran and did not print: its own last word on row 24, no box.
+    plat::process_set_runner([](const std::string&, const std::vector<std::string>&) {
+        return plat::RunResult{true, 1, "", "tarvspool: C:\\DOCS\\SCRAP.KOD: the library is damaged"};
+    });
+    screens().clear();
+    press({k::alt('p'), 'x', k::Esc});
+    view_library(kScraps, true);
+    ASSERT_EQ(screens().size(), 3u);
+    EXPECT_NE(screens()[1].find("Not printed: tarvspool: C:\\DOCS\\SCRAP.KOD: the library is damaged"),
+              std::string::npos) << screens()[1];
+    EXPECT_EQ(screens()[1].find("Cannot Spawn"), std::string::npos);
+    EXPECT_EQ(screens()[0], screens()[2]);
+
     // A spooler that cannot be started: the box, then the list as it was.
     std::filesystem::remove(root + "/c/TARV/SPOOLER.COM");
     screens().clear();

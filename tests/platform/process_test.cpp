@@ -131,6 +131,16 @@ TEST_F(Process, ExitCodesOfARealChild) {
     EXPECT_FALSE(run_program({}).started);
 }
 
+TEST_F(Process, ACapturedComplaintIsItsLastLineInPlainAscii) {
+    process_map_program("SAY", script("bin/SAY", "printf 'first\\nspooler: C:\\\\X \\033[1m\\303\\251\\n\\n' >&2\nexit 1\n"));
+    RunResult r = run_program({"SAY"}, true);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.message, "spooler: C:\\X  [1m??");
+    // Not asked for: the error output goes where the parent's goes.
+    EXPECT_EQ(run_program({"SAY"}).message, "");
+}
+
 TEST_F(Process, ArgumentsArriveLiterallyWithTheChildEnvironment) {
     const std::string out = root + "/argv.txt";
     process_map_program("ECHO", script("bin/ECHO", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ARGV_OUT\"\n"
