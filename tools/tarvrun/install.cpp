@@ -176,6 +176,8 @@ std::string ini_text(const InstallContext& ctx) {
     t += "; The print scripts' page composer (invoice, letter, photo pages, custom\n"
          "; page, addenda), run as C:\\BIN\\TARVPAGE.\n";
     t += "TARVPAGE = " + ctx.bin_dir + "/tarvpage\n";
+    t += "; The block and library printer of the form program (^K P, Alt-P).\n";
+    t += "SPOOLER = " + ctx.bin_dir + "/tarvspool\n";
     t += "\n"
          "[launch]\n"
          "; 1: a plain exit from the form program starts chooser.exe, 0: picker.exe.\n"
