@@ -167,17 +167,25 @@ std::optional<doc_entry> read_doc(const char* path, int number) {
     return parse_entry(std::string_view(f.data).substr(start, f.ends[index] - start));
 }
 
+namespace {
+
+std::vector<doc_entry> entries_of(const lib_file& f) {
+    std::vector<doc_entry> out;
+    out.reserve(f.ends.size());
+    for (size_t i = 0; i < f.ends.size(); ++i)
+        out.push_back(parse_entry(std::string_view(f.data).substr(f.start_of(i), f.ends[i] - f.start_of(i))));
+    return out;
+}
+
+}  // namespace
+
 std::optional<std::vector<doc_entry>> read_docs(const char* path) {
     lib_file f;
     int error = 0;
     const lib_status st = load(path, f, error);
     if (st == lib_status::bad_version) say(kBadVersion);
     if (st != lib_status::ok) return std::nullopt;
-    std::vector<doc_entry> out;
-    out.reserve(f.ends.size());
-    for (size_t i = 0; i < f.ends.size(); ++i)
-        out.push_back(parse_entry(std::string_view(f.data).substr(f.start_of(i), f.ends[i] - f.start_of(i))));
-    return out;
+    return entries_of(f);
 }
 
 doc_library parse_library(std::string_view bytes, std::vector<doc_entry>& entries, unsigned& count) {
@@ -189,9 +197,7 @@ doc_library parse_library(std::string_view bytes, std::vector<doc_entry>& entrie
     if (st == lib_status::short_header) return doc_library::short_header;
     if (st == lib_status::bad_version) return doc_library::bad_version;
     if (f.damaged()) return doc_library::damaged;
-    entries.reserve(f.ends.size());
-    for (size_t i = 0; i < f.ends.size(); ++i)
-        entries.push_back(parse_entry(std::string_view(f.data).substr(f.start_of(i), f.ends[i] - f.start_of(i))));
+    entries = entries_of(f);
     return doc_library::ok;
 }
 
