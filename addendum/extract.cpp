@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "addendum/edit_buffer.h"
+#include "addendum/field_layout.h"
 #include "addendum/sections.h"
 #include "form/report.h"
 #include "platform/dosfs.h"
@@ -188,12 +189,12 @@ void replace_section(int s, const std::string& path) {
 }
 
 // A value shown where it stands on the page on the screen.
-void show_value(form_page& page, int j) {
+// `shown` is the value the page showed before.
+void show_value(form_page& page, int j, const std::string& shown) {
     form_field& f = page.fields[j];
     const char* value = f.value ? f.value : "";
     if (field_type(f) == TEXT && f.region != 0) {
-        SCREEN_CONVERT(page.wraps[f.region]);
-        INIT_OUTSIDE_TEXT(value);
+        redraw_region_text(page.wraps[f.region], shown.c_str(), value);
         return;
     }
     int head = j;
@@ -293,11 +294,12 @@ void extract_section() {
             rpt.page_in_section = i;
             rpt.current_field = current;
             if (editor.entered) editor.entered(page.fields, current);
+            const std::string before = f.value ? f.value : "";
             set_field_value(f, values[size_t(field_number(p, j))].c_str());
             const bool on_screen = p == shown;
             if (editor.set_drawing) editor.set_drawing(on_screen);
             if (editor.left) editor.left(-1, k::Enter);
-            if (on_screen && field_type(f) != UNDEFINED) show_value(page, j);
+            if (on_screen && field_type(f) != UNDEFINED) show_value(page, j, before);
 
             if (addenda == declined) continue;
             char id[40];

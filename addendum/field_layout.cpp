@@ -1,5 +1,6 @@
 #include "addendum/field_layout.h"
 
+#include "addendum/edit_buffer.h"
 #include "screen/screen.h"
 
 wrap_region& field_region(const form_field& f, wrap_region* wraps) {
@@ -30,4 +31,12 @@ void draw_region_empty(const wrap_region& r) {
         left -= n;
         minus = !minus;
     }
+}
+
+void redraw_region_text(const wrap_region& r, const char* shown, const char* text) {
+    // Laying the shown text out again draws the same cells and learns how
+    // far it ran on; the new text then clears what it no longer covers.
+    SCREEN_CONVERT(r);
+    INIT_OUTSIDE_TEXT(shown);
+    INIT_OUTSIDE_TEXT(text);
 }

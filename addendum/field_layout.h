@@ -9,3 +9,6 @@
 wrap_region& field_region(const form_field& f, wrap_region* wraps);
 // The empty layout of a region: underscores with '+' and '-' row marks.
 void draw_region_empty(const wrap_region& r);
+// Shows `text` in the region where it shows `shown` now: the columns the
+// shown text ran on into beside the rows are blanked, not left behind.
+void redraw_region_text(const wrap_region& r, const char* shown, const char* text);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "addendum/edit_buffer.h"
+#include "addendum/field_layout.h"
 #include "editor/editor.h"
 #include "editor/handlers.h"
 #include "editor/text_bridge.h"
@@ -60,6 +61,10 @@ int document_protocol(form_field* fields, wrap_region* wraps, int current) {
     char path[kReportPathSize];
     if (!docs_library_path(path, sizeof path)) return current;
 
+    // What the fields show now, for redrawing them over it.
+    std::string shown[kDocStrings];
+    for (int k = 0; k < reach; ++k)
+        if (fields[current + k].value) shown[k] = fields[current + k].value;
     int wanted[kNumberListMax];
     const int n = number_list_values(wanted, kNumberListMax);
     bool got[kDocStrings] = {};
@@ -101,7 +106,7 @@ int document_protocol(form_field* fields, wrap_region* wraps, int current) {
 
     for (int k = 0; k < filled; ++k) {
         form_field& f = fields[current + k];
-        if (takes_text(f)) load_region_text(field_region(f, wraps), f.value);
+        if (takes_text(f)) redraw_region_text(field_region(f, wraps), shown[k].c_str(), f.value);
     }
     if (at_position && filled == 1) {
         ed.edit_position = cursor + inserted;

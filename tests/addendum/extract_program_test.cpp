@@ -39,6 +39,27 @@ TEST_F(ExtractRun, SectionCAndItsAddendaComeFromTheEarlierReport) {
         EXPECT_NE(koa.find(text), std::string::npos) << text;
 }
 
+TEST_F(ExtractRun, ACopiedTextLeavesNothingOfTheOldOneBesideTheRows) {
+    // C-1-1 with words that run on past the rows' ends and break hyphens
+    // there, then the other report's shorter rows over it.
+    std::string long_text;
+    for (int i = 0; i < 12; ++i) long_text += "word" + std::to_string(i) + "abcdefg ";
+    const auto s = inst.session("kor NEW.KOR", "F1 C \"" + long_text +
+                                                   "\" Home Alt-X \"earlier\" Enter \"N\" Enter "
+                                                   "F1 C F3 Y q");
+    ASSERT_EQ(s.code, 0) << s.out << s.err;
+    // The field as the copy left it, and as the page draws it anew.
+    int menu = -1;
+    for (int i = 0; i < int(s.screens.size()); ++i)
+        if (s.screens[size_t(i)].has("Please Make a Selection")) menu = i;
+    ASSERT_GT(menu, 0);
+    ASSERT_LT(menu + 1, int(s.screens.size()));
+    const test_support::Screen& after = s.screens[size_t(menu - 1)];
+    const test_support::Screen& anew = s.screens[size_t(menu + 1)];
+    ASSERT_TRUE(after.has("The lots of this part of")) << after.text();
+    for (int r = 6; r <= 10; ++r) EXPECT_EQ(after.row(r), anew.row(r)) << r;
+}
+
 TEST_F(ExtractRun, DecliningTheAddendaCopiesTheFieldsOnly) {
     const auto s = inst.session("kor NEW.KOR",
                                 std::string(kToSectionC) + "\"EARLIER\" Enter \"N\" Enter F3 Y q");

@@ -83,6 +83,24 @@ TEST_F(LibraryDialogue, DocumentsGoIntoTheFieldAndTheSavedReport) {
     EXPECT_EQ(inst.read(kFieldDocs), library(kDocs));
 }
 
+TEST_F(LibraryDialogue, ADocumentOverALongTextLeavesNothingOfItBesideTheRows) {
+    inst.put(kFieldDocs, library(kDocs));
+    // Words that run on past the rows' ends, with break hyphens there.
+    std::string long_text;
+    for (int i = 0; i < 12; ++i) long_text += "word" + std::to_string(i) + "abcdefg ";
+    const Session s = on_page_c("\"" + long_text + "\" Home F6 1 Enter F1 C F3 Y");
+    ASSERT_TRUE(report_holds("Zoning allows the use."));
+    // The field as the document left it, and as the page draws it anew.
+    int menu = -1;
+    for (int i = 0; i < int(s.screens.size()); ++i)
+        if (s.screens[size_t(i)].has("Please Make a Selection")) menu = i;
+    ASSERT_GT(menu, 0);
+    ASSERT_LT(menu + 1, int(s.screens.size()));
+    const test_support::Screen& after = s.screens[size_t(menu - 1)];
+    const test_support::Screen& anew = s.screens[size_t(menu + 1)];
+    for (int r = 6; r <= 10; ++r) EXPECT_EQ(after.row(r), anew.row(r)) << r;
+}
+
 TEST_F(LibraryDialogue, AMarkerNeverOvertypesTheText) {
     // Overtype mode (Ins): the dialogue's marker is put in and taken out again.
     const Session s = on_page_c("\"abcdef\" Home Ins F6 x Ins F3 Y");
