@@ -393,6 +393,10 @@ void edit_text(int start, bool single_line) {
             if (type_key(mode, key)) return;
             continue;
         }
-        if (command_key(mode, key)) return;
+        if (command_key(mode, key)) {
+            // A movement key that leaves the field takes no marks along.
+            if (mode == Mode::field) end_scrap_marking();
+            return;
+        }
     }
 }

@@ -166,6 +166,12 @@ int finish(int action) {
 
 bool library_active() { return lib.state != 0; }
 
+void end_scrap_marking() {
+    if (lib.state != 5) return;
+    clear_marks();
+    finish(lib_handle);
+}
+
 int library_key(uint16_t& key) {
     switch (lib.state) {
     case 0:

@@ -19,6 +19,9 @@ enum library_action {
 };
 // True while the dialogue runs: every key of a field goes to it first.
 bool library_active();
+// The field is left: a scrap being marked in it ends there, since its marks
+// are places in this field's text.
+void end_scrap_marking();
 // Field mode: F6, Shift-F6, Alt-F6 and every key while the dialogue runs.
 int library_key(uint16_t& key);
 

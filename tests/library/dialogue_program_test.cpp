@@ -169,6 +169,26 @@ TEST_F(LibraryDialogue, ScrapsAreInsertedAndSaved) {
     EXPECT_TRUE(report_holds("Hello world"));
 }
 
+TEST_F(LibraryDialogue, AScrapBegunInOneFieldIsNotTakenFromTheNext) {
+    const std::string scraps = inst.read(kScraps);
+    // A first mark in C-1-1, Down out of it into C-1-2, and a second mark
+    // there: no scrap, and C-1-1 still shows its own text.
+    const Session s = inst.session(
+        "kor DEMO.KOR",
+        "F1 C Right Right Right Right Alt-F6 Down Down Down Down Down Down Right Right Alt-F6 "
+        "Enter Esc Y q");
+    ASSERT_EQ(s.code, 0) << s.out << s.err;
+    EXPECT_EQ(s.find("Scrap saved"), nullptr) << s.last().text();
+    EXPECT_EQ(inst.read(kScraps), scraps);
+    int in_next = 0;
+    for (const test_support::Screen& f : s.screens) {
+        if (f.row(0).rfind("C-1-2", 0) != 0) continue;
+        ++in_next;
+        EXPECT_NE(f.row(6).find("The dwelling"), std::string::npos) << f.text();
+    }
+    EXPECT_GT(in_next, 0);
+}
+
 TEST_F(LibraryDialogue, AGroupFillsItsFieldsAndTheHeaderKeepsTheNumber) {
     // E-1-1 and E-1-2 are one document: the appraiser and the licence.
     inst.put("C:\\DOCS\\E-1-1.KOD",
