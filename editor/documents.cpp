@@ -32,6 +32,14 @@ int document_reach(const form_field* fields, int current) {
     return std::max(0, std::min({g.count, count - current, int(kDocStrings)}));
 }
 
+// A number blanked in the list (every string empty) holds no document: it
+// must not empty the fields.
+bool holds_nothing(const doc_entry& e) {
+    for (const std::string& s : e)
+        if (!s.empty()) return false;
+    return true;
+}
+
 }  // namespace
 
 int document_protocol(form_field* fields, wrap_region* wraps, int current) {
@@ -73,7 +81,7 @@ int document_protocol(form_field* fields, wrap_region* wraps, int current) {
     int inserted = 0;  // characters put in at the edit position
     for (int e = 0; e < n; ++e) {
         const std::optional<doc_entry> entry = read_doc(path, wanted[e]);
-        if (!entry || entry->empty()) continue;
+        if (!entry || holds_nothing(*entry)) continue;
         form_field& head = fields[current];
         if (insert_mode() && cursor > 0 && entry->size() == 1 && takes_text(head) && head.value) {
             std::string v = head.value;

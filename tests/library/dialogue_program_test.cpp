@@ -52,7 +52,10 @@ protected:
 };
 
 TEST_F(LibraryDialogue, DocumentsGoIntoTheFieldAndTheSavedReport) {
-    inst.put(kFieldDocs, library(kDocs));
+    // Entry 4 was blanked in the list.
+    std::vector<std::vector<std::string>> docs = kDocs;
+    docs.push_back({"", "", "", ""});
+    inst.put(kFieldDocs, library(docs));
     struct Case {
         const char* keys;
         std::string value;
@@ -66,6 +69,9 @@ TEST_F(LibraryDialogue, DocumentsGoIntoTheFieldAndTheSavedReport) {
         {"\"Note: \" F6 3 Enter \"!\"", "Note: Rebuild allowed.!"},
         // A number that is no entry changes nothing.
         {"\"keep\" F6 9 Enter", "keep"},
+        // A blanked entry puts nothing in, and empties nothing.
+        {"\"keep\" Home F6 4 Enter", "keep"},
+        {"\"keep\" Home F6 \"4,3\" Enter", "Rebuild allowed."},
         // The markers and digits never stay in the text; Esc leaves it alone.
         {"\"abc\" F6 2 Esc", "abc"},
         // Enter alone opens the list; the number typed there is inserted,
@@ -80,7 +86,7 @@ TEST_F(LibraryDialogue, DocumentsGoIntoTheFieldAndTheSavedReport) {
         const Session s = on_page_c(std::string(c.keys) + " F3 Y");
         EXPECT_TRUE(report_holds(c.value)) << s.last().text();
     }
-    EXPECT_EQ(inst.read(kFieldDocs), library(kDocs));
+    EXPECT_EQ(inst.read(kFieldDocs), library(docs));
 }
 
 TEST_F(LibraryDialogue, ADocumentOverALongTextLeavesNothingOfItBesideTheRows) {
