@@ -253,8 +253,13 @@ int insert_into_addendum(uint16_t key, int section, int line, int column) {
             // Esc in the list leaves what was typed there in the number
             // list: it still chooses nothing.
             if (numbers.len == 0) {
-                library_usable(path, scraps);
-                if (view_library(path, scraps) == 0) clear_number_list();
+                // In use while the list may change it, and no longer: no
+                // field of the form gives this mark back. Another
+                // program's mark stays.
+                const bool ours = library_usable(path, scraps);
+                const int chosen = view_library(path, scraps);
+                if (ours) release_shared_file(path);
+                if (chosen == 0) clear_number_list();
             }
             lib_marks.pending = 0;
             break;

@@ -155,6 +155,26 @@ TEST_F(LibraryDialogue, ALibraryLockedElsewhereIsNotChanged) {
     EXPECT_TRUE(report_holds("Mine."));
 }
 
+TEST_F(LibraryDialogue, TheAddendumWritersListLeavesNoInUseMarkBehind) {
+    // C: as a shared drive: a library a program uses is marked in use.
+    std::string ini = inst.read("TARVRUN.INI");
+    const size_t at = ini.find("\nC = .\n");
+    ASSERT_NE(at, std::string::npos);
+    ini.insert(at + 7, "C_remote = 1\n");
+    inst.put("TARVRUN.INI", ini);
+    // The list of section C's documents in the Addendum Writer, opened from
+    // the selection menu; then out and saved.
+    Session s = inst.session("kor DEMO.KOR", "F1 Alt-A C Enter F6 Enter Esc F3 Esc F3 q");
+    ASSERT_EQ(s.code, 0) << s.out << s.err;
+    ASSERT_NE(s.find("VIEW DOCUMENTS (C-1-1)"), nullptr);
+    // The next time the field's documents are there for this program, or
+    // any other, to change.
+    s = inst.session("kor DEMO.KOR", "F1 C F6 Esc Esc Y q");
+    ASSERT_EQ(s.code, 0) << s.out << s.err;
+    EXPECT_EQ(s.find("Documents in use"), nullptr);
+    EXPECT_NE(s.find("Documents available"), nullptr);
+}
+
 TEST_F(LibraryDialogue, ScrapsAreInsertedAndSaved) {
     inst.put(kScraps, library({{"one"}, {"two "}}));
     // Shift-F6 with a number inserts the scrap at the cursor.
