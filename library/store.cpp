@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kBadVersion = "Error...Bad Document Version Number.";
 constexpr const char* kDamaged = "Error...Document library is damaged.";
+constexpr const char* kFull = "Error...Document library is full.";
 
 void say(const char* text) {
     if (doc_store.show) doc_store.show(text);
@@ -269,7 +270,10 @@ int write_locked(const char* path, const doc_entry& entry, int number) {
         move_data(f.data, old_end, diff);
         f.data.replace(start, bytes.size(), bytes);
     } else {
-        if (f.count >= unsigned(kMaxDocs)) return -1;
+        if (f.count >= unsigned(kMaxDocs)) {
+            say(kFull);
+            return -1;
+        }
         index = f.count;
         // After the last entry, not at the file's end: bytes that follow the
         // counted entries stay where they are instead of joining the new one.

@@ -158,6 +158,8 @@ TEST_F(StoreTest, The513thEntryIsRefused) {
     const std::string before = bytes();
     EXPECT_EQ(write_doc(kPath, {"one more"}, 0), -1);
     EXPECT_EQ(bytes(), before);
+    // Not refused without a word: the user is told why.
+    EXPECT_EQ(shown(), std::vector<std::string>{"Error...Document library is full."});
     EXPECT_EQ(write_doc(kPath, {"the last"}, 512), 511);   // replacing still works
     full[511] = {"the last"};
     EXPECT_EQ(bytes(), library(full));
