@@ -77,25 +77,31 @@ int document_protocol(form_field* fields, wrap_region* wraps, int current) {
     const int n = number_list_values(wanted, kNumberListMax);
     bool got[kDocStrings] = {};
     int filled = 0;
-    bool at_position = false;
+    // Where a one-text entry goes in; an entry that replaces the text puts
+    // the edit position back to the start, and those after it append.
+    int position = cursor;
+    bool at_position = false;  // the last entry went in at the edit position
     int inserted = 0;  // characters put in at the edit position
     for (int e = 0; e < n; ++e) {
         const std::optional<doc_entry> entry = read_doc(path, wanted[e]);
         if (!entry || holds_nothing(*entry)) continue;
         form_field& head = fields[current];
-        if (insert_mode() && cursor > 0 && entry->size() == 1 && takes_text(head) && head.value) {
+        if (insert_mode() && position > 0 && entry->size() == 1 && takes_text(head) && head.value) {
             std::string v = head.value;
             std::string text = (at_position ? " " : "") + (*entry)[0];
             const size_t room = head.len > int(v.size()) ? size_t(head.len) - v.size() : 0;
             if (text.size() > room) text.resize(room);
-            const size_t at = std::min(size_t(cursor + inserted), v.size());
+            const size_t at = std::min(size_t(position + inserted), v.size());
             v.insert(at, text);
             set_field_value(head, v.c_str());
             inserted += int(text.size());
             at_position = true;
+            got[0] = true;
             filled = std::max(filled, 1);
             continue;
         }
+        position = 0;
+        at_position = false;
         const int texts = std::min(int(entry->size()), reach);
         for (int k = 0; k < texts; ++k) {
             form_field& f = fields[current + k];
@@ -117,7 +123,7 @@ int document_protocol(form_field* fields, wrap_region* wraps, int current) {
         if (takes_text(f)) redraw_region_text(field_region(f, wraps), shown[k].c_str(), f.value);
     }
     if (at_position && filled == 1) {
-        ed.edit_position = cursor + inserted;
+        ed.edit_position = position + inserted;
         return current;
     }
     // As if the user had gone through the filled fields: their handlers run.

@@ -229,6 +229,32 @@ TEST_F(LibraryDialogue, AGroupFillsItsFieldsAndTheHeaderKeepsTheNumber) {
     EXPECT_EQ(uint8_t(report[14]) | uint8_t(report[15]) << 8, 2);   // the appraiser number
 }
 
+TEST_F(LibraryDialogue, EntriesOfOneAndOfSeveralTextsGoInOneAfterTheOther) {
+    // One typed text, then an entry of both fields and one of the first only.
+    inst.put("C:\\DOCS\\E-1-1.KOD", library({{"A. Appraiser", "Licence 1"}, {"Note"}}));
+    struct Case {
+        const char* numbers;
+        const char* appraiser;
+    };
+    const Case cases[] = {
+        // The text at the cursor, then the group's entry appended.
+        {"2,1", "Mr Note A. Appraiser"},
+        // The group's entry replaces the text; the next one follows it.
+        {"1,2", "A. Appraiser Note"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numbers);
+        std::filesystem::remove(inst.host("C:\\DATA\\NEW.KOR"));
+        const Session s =
+            inst.session("kor NEW.KOR", std::string("F1 E \"Mr \" F6 \"") + c.numbers + "\" Enter F3 Y q");
+        ASSERT_EQ(s.code, 0) << s.out << s.err;
+        EXPECT_NE(inst.read("C:\\DATA\\NEW.KOR").find(std::string(1, '\0') + c.appraiser + '\0' +
+                                                        "Licence 1" + '\0'),
+                  std::string::npos)
+            << s.last().text();
+    }
+}
+
 TEST_F(LibraryDialogue, TheInstallationShipsLibrariesForTheCommentFields) {
     for (const char* name : {"C-1-1", "C-1-3", "D-1-1", "D-2-1", "D-3-3", "E-1-1", "SCRAP"}) {
         SCOPED_TRACE(name);
