@@ -2,12 +2,14 @@
 // question.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "editor/editor.h"
 #include "addendum/sections.h"
 #include "editor/calculator.h"
 #include "editor/documents.h"
 #include "addendum/extract.h"
+#include "addendum/field_layout.h"
 #include "editor/handlers.h"
 #include "library/library.h"
 #include "editor/text_bridge.h"
@@ -209,8 +211,10 @@ void calculate_into(form_field& f, wrap_region* wraps) {
     const int at = text_cursor_index();
     int after = at;
     if (open_calculator(&after) && holds_text(field_type(f))) {
+        // The old text is on the screen still, with what it ran on into.
+        const std::string shown = f.value ? f.value : "";
         set_field_value(f, util.command_buf);
-        load_region_text(field_region(f, wraps), f.value);
+        redraw_region_text(field_region(f, wraps), shown.c_str(), f.value);
         ed.edit_position = after < f.len ? after : f.len;
     } else {
         ed.edit_position = at;

@@ -152,6 +152,26 @@ TEST_F(CalculatorProgram, F3InsertsAtTheCursorAndEscChangesNothing) {
     }
 }
 
+TEST_F(CalculatorProgram, ATotalOverALongTextLeavesNothingOfItBesideTheRows) {
+    // C-1-1 with words that run on past the rows' ends, then the total over
+    // the whole text.
+    std::string long_text;
+    for (int i = 0; i < 12; ++i) long_text += "word" + std::to_string(i) + "abcdefg ";
+    const Session s = inst.session(
+        "kor JONES.KOR", "F1 C \"" + long_text + "\" Home Alt-= \"6x7\" F3 F1 C Esc Y q");
+    ASSERT_EQ(s.code, 0) << s.out << s.err;
+    // The field as the total left it, and as the page draws it anew.
+    int menu = -1;
+    for (int i = 0; i < int(s.screens.size()); ++i)
+        if (s.screens[size_t(i)].has("Please Make a Selection")) menu = i;
+    ASSERT_GT(menu, 0);
+    ASSERT_LT(menu + 1, int(s.screens.size()));
+    const Screen& after = s.screens[size_t(menu - 1)];
+    const Screen& anew = s.screens[size_t(menu + 1)];
+    ASSERT_EQ(after.row(6).substr(19, 3), "42_") << after.text();
+    for (int r = 6; r <= 10; ++r) EXPECT_EQ(after.row(r), anew.row(r)) << r;
+}
+
 TEST_F(CalculatorProgram, TotalIsCutToTheFieldAndABoxTakesNone) {
     // "Order #:" holds 15 characters.
     Session s = inst.session("kor JONES.KOR",
