@@ -309,6 +309,11 @@ bool command_key(Mode mode, uint16_t key) {
     case k::alt('t'):
         end_tab_mode();
         if (!ruler) insert_date();
+        // A date that fills the line is refilled as a typed character is.
+        if (line && !ruler && edit_len() >= tb.edit_capacity) {
+            tb.line_full = true;
+            return true;
+        }
         return false;
     case k::alt('o'):
         return leave(true);

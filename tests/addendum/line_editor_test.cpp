@@ -218,6 +218,20 @@ TEST_F(LineEditor, The78thCharacterTakesTheLastWordAndTheCursorToTheNextRow) {
     EXPECT_EQ(cells(15, 79, 1), "<");
 }
 
+TEST_F(LineEditor, ADateThatFillsTheLineIsRefilledAndTypingGoesOnAfterIt) {
+    // 70 characters and the 8 of " 3/ 7/26": exactly the 78 a line holds.
+    const std::string start = std::string(64, 'a') + " words";
+    const std::vector<int> ids = section({{start, LINE_PARA_END}});
+    edit(ids[0], 70, "Alt-T \"x\"");
+    EXPECT_EQ(texts(), (std::vector<std::string>{start + " 3/", "7/26x"}));
+    EXPECT_EQ(le.row, 15);
+    EXPECT_EQ(le.column, 5);
+    int row, col;
+    read_cursor(row, col);
+    EXPECT_EQ(row, 15);
+    EXPECT_EQ(col, 6);
+}
+
 TEST_F(LineEditor, TypingOnPastTheLineEndsKeepsEveryCharacterInOrder) {
     // Words of every length, some hyphenated, typed without a pause: the
     // cursor must follow each word that moves down.
