@@ -481,14 +481,24 @@ void block_command() {
             beep();
             break;
         }
+        // On the block's own empty last line the copy goes after that line:
+        // in front of it, it would lie inside the block that is then deleted.
+        int at_column = le.column;
+        if (cur == block.end_line && cur != block.start_line && length(cur) == 0) at_column = 1;
         block_marks copy;
-        if (!insert_chain(le.section, first, last, le.line, le.column, copy, &split)) {
+        if (!insert_chain(le.section, first, last, le.line, at_column, copy, &split)) {
             free_chain(first);
             beep();
             break;
         }
         follow_split(block.start_line, block.start_col, cur, col, split);
         follow_split(block.end_line, block.end_col, cur, col, split);
+        // At or past the end of the block's first line the copy went in
+        // after that line: the block now goes on after the copy.
+        if (block.start_line == cur && block.end_line != cur && at(cur).next == first) {
+            block.start_line = at(last).next;
+            block.start_col = 0;
+        }
         delete_block(le.section, le.line, le.column, block);
         m.start_line = copy.start_line;
         m.start_col = copy.start_col;

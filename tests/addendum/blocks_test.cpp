@@ -240,6 +240,40 @@ TEST_F(BlocksTest, MoveLeavesTheCopyMarkedAndTheBlockGone) {
     expect_chain(1);
 }
 
+TEST_F(BlocksTest, MoveToTheBlocksOwnEdgeLosesNoText) {
+    // Positions that count as outside the block although a copy put there
+    // would land between its marks.
+    struct Case {
+        const char* what;
+        Lines in;
+        block_marks marks;   // line numbers of `in`
+        int line, col;
+        Lines after;
+    } cases[] = {
+        {"the cursor at the end of the block's first line, where the block starts",
+         {{"one two", P}, {"three four", P}, {"five", P}}, {0, 7, 1, 4, 2}, 0, 7,
+         {{"one two", P}, {"", P}, {"three", P}, {" four", P}, {"five", P}}},
+        {"the cursor on the block's empty last line",
+         {{"one", P}, {"two", P}, {"", P}, {"four", P}}, {1, 0, 2, 0, 2}, 2, 0,
+         {{"one", P}, {"two", P}, {"", P}, {"four", P}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alloc_addendum_pool();
+        const std::vector<int> ids = build(1, c.in);
+        le.section = 1;
+        le.line = ids[size_t(c.line)];
+        le.column = c.col;
+        le.marks = {ids[size_t(c.marks.start_line)], c.marks.start_col, ids[size_t(c.marks.end_line)],
+                    c.marks.end_col, 2};
+        press({'v'});
+        block_command();
+        EXPECT_EQ(lines_of(1), c.after);
+        expect_chain(1);
+        EXPECT_EQ(count_remaining_lines(), kPoolLines - int(c.after.size()));
+    }
+}
+
 TEST_F(BlocksTest, DeleteKeepsTheRestAndAnEmptySectionKeepsOneHeadLine) {
     std::vector<int> ids = build(1, kThree);
     int line = ids[1], col = 2;
