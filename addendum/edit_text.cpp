@@ -62,7 +62,7 @@ void move_past(int index) {
     if (!step_forward()) set_edit_cursor(index + 1);
 }
 
-void insert_date() {
+void insert_date(bool line) {
     const plat::DosDate d = plat::clock_date();
     char year[16];
     std::snprintf(year, sizeof year, "%d", d.year);
@@ -71,8 +71,11 @@ void insert_date() {
     std::snprintf(date, sizeof date, "%2d/%2d/%2s", d.month, d.day, year + (ylen > 2 ? ylen - 2 : 0));
     const int n = int(std::strlen(date));
     const int len = edit_len();
-    // The date goes in whole or not at all: the text never pays for it.
-    if (tb.edit_cursor > kEditMaxIndex || len + n > kEditHeld) {
+    // The date goes in whole or not at all: the text never pays for it. An
+    // addendum line passes what it overflows on to a new line, which a full
+    // pool does not have.
+    const bool no_line_to_carry = line && len + n > tb.edit_capacity && add.remaining_lines <= 0;
+    if (tb.edit_cursor > kEditMaxIndex || len + n > kEditHeld || no_line_to_carry) {
         beep();
         return;
     }
@@ -308,7 +311,7 @@ bool command_key(Mode mode, uint16_t key) {
         return false;
     case k::alt('t'):
         end_tab_mode();
-        if (!ruler) insert_date();
+        if (!ruler) insert_date(line);
         // A date that fills the line is refilled as a typed character is.
         if (line && !ruler && edit_len() >= tb.edit_capacity) {
             tb.line_full = true;

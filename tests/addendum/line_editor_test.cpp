@@ -490,6 +490,11 @@ TEST_F(LineEditor, AFullPoolRefusesNewLinesAndKeeps78Characters) {
     EXPECT_EQ(texts(), (std::vector<std::string>{start + "s"}));
     EXPECT_GE(plat::console_bell_count() - bells, 3);
     EXPECT_EQ(cells(12, 54, 20), "Remaining Lines:   0");
+    // A date that would push the line's end out is refused whole.
+    const int before_date = plat::console_bell_count();
+    edit(ids[0], 10, "Alt-T");
+    EXPECT_EQ(texts(), (std::vector<std::string>{start + "s"}));
+    EXPECT_EQ(plat::console_bell_count() - before_date, 1);
 }
 
 }  // namespace
