@@ -299,7 +299,6 @@ struct Typist {
 
 Typist* g_typist = nullptr;
 plat::InputOps g_term_input;
-bool counted_available() { return g_term_input.available(); }
 uint16_t counted_read() {
     ++g_typist->asked;
     return g_term_input.read();
@@ -339,8 +338,7 @@ void BM_CpuPerKey(benchmark::State& state) {
     }
     g_typist = &t;
     g_term_input = plat::input_ops();
-    plat::InputOps counted;
-    counted.available = counted_available;
+    plat::InputOps counted = g_term_input;
     counted.read = counted_read;
     plat::input_install(counted);
     prepare_report();

@@ -192,7 +192,8 @@ uint16_t input_ended() {
 bool kbd_available() { return g_input.available && g_input.available(); }
 
 uint16_t kbd_read() {
-    if (!kbd_available()) video_flush();
+    const bool ahead = g_input.ahead ? g_input.ahead() : kbd_available();
+    if (!ahead) video_flush();
     if (!g_input.read) return input_ended();
     return g_input.read();
 }

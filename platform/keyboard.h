@@ -14,6 +14,10 @@ struct InputOps {
     bool (*available)() = nullptr;
     // Blocks until a key arrives. The display is flushed before waiting.
     uint16_t (*read)() = nullptr;
+    // Asked by kbd_read before it waits, to leave the display unflushed
+    // while keys are typed ahead: whether a key is waiting, where the backend
+    // can tell without asking the system again. nullptr: available.
+    bool (*ahead)() = nullptr;
 };
 void input_install(const InputOps& ops);
 const InputOps& input_ops();

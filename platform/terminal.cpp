@@ -96,6 +96,9 @@ struct Term {
     std::deque<uint16_t> keys;
     std::vector<uint16_t> got;
     int64_t last_byte_ms = 0;
+    // When the input was last seen empty (a read that left nothing behind);
+    // 0: not known.
+    int64_t drained_ns = 0;
     bool input_eof = false;
 
     int winch_pipe[2] = {-1, -1};
@@ -120,10 +123,18 @@ constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGTERM};
 struct sigaction g_old_fatal[3];
 bool g_fatal_installed[3];
 
-int64_t now_ms() {
+int64_t now_ns() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+int64_t now_ms() { return now_ns() / 1000000; }
+
+// How long a read that emptied the input still answers "nothing typed
+// ahead" before a wait: about the work of one key. A key that comes in that
+// moment is read straight after the frame, as one that comes during the
+// frame's write is.
+constexpr int64_t kDrainedFreshNs = 1000000;
 
 void write_out(const char* p, size_t n) {
     if (g.out_dead) return;
@@ -797,7 +808,10 @@ void pump(int timeout_ms) {
             const ssize_t r = ::read(g.in_fd, buf, sizeof buf);
             if (r > 0) {
                 g.decoder.feed(std::string_view(buf, size_t(r)), got);
-                g.last_byte_ms = now_ms();
+                const int64_t ns = now_ns();
+                g.last_byte_ms = ns / 1000000;
+                // Less than asked for: the terminal had nothing more.
+                g.drained_ns = size_t(r) < sizeof buf && !g.decoder.pending() ? ns : 0;
             } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
                 g.input_eof = true;
             }
@@ -821,6 +835,14 @@ bool term_available() {
         pump(0);
     }
     return !g.keys.empty();
+}
+
+// Before a wait: a key is waiting. Right after a read that emptied the
+// input the answer is known without asking again.
+bool term_ahead() {
+    if (!g.started || g.suspended) return false;
+    if (g.keys.empty() && !g_winch && g.drained_ns != 0 && now_ns() - g.drained_ns < kDrainedFreshNs) return false;
+    return term_available();
 }
 
 uint16_t term_read() {
@@ -868,6 +890,7 @@ void term_resume() {
     if (!g.started || !g.suspended) return;
     set_program_modes();
     g.suspended = false;
+    g.drained_ns = 0;  // keys may have come while the child ran
     // A resize during the child is taken here, not again at the next wait.
     g_winch = 0;
     char buf[64];
@@ -1010,6 +1033,7 @@ bool terminal_start(std::string& error, FILE* out, FILE* in) {
     g.keys.clear();
     g.input_eof = false;
     g.last_byte_ms = 0;
+    g.drained_ns = 0;
 
     save_termios(g.in_fd, g.saved[0]);
     save_termios(g.out_fd, g.saved[1]);
@@ -1040,6 +1064,7 @@ bool terminal_start(std::string& error, FILE* out, FILE* in) {
     InputOps inp;
     inp.available = term_available;
     inp.read = term_read;
+    inp.ahead = term_ahead;
     input_install(inp);
     return true;
 }
