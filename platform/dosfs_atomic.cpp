@@ -50,9 +50,13 @@ void remove_stale_temporaries(const std::string& dir, const std::string& name) {
     } else {
         DIR* d = ::opendir(dir.c_str());
         if (!d) return;
-        while (dirent* e = ::readdir(d))
+        size_t entries = 0;
+        while (dirent* e = ::readdir(d)) {
+            ++entries;
             if (is_temporary_of(e->d_name, prefix)) stale.emplace_back(e->d_name);
+        }
         ::closedir(d);
+        dircache_note_read(dir, entries);
     }
     for (const std::string& entry : stale) {
         const std::string path = base + "/" + entry;

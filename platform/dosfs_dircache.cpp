@@ -7,6 +7,13 @@
 // A listing is trusted only on local file systems, where inotify sees the
 // changes of every process, and only while its watch is intact and the
 // path still names the same directory; anything else reads the directory.
+//
+// A directory is watched only once reading it has cost more than a watch
+// does. An inotify instance that had watches makes the program's end wait
+// for the kernel to release them (from a fraction of a millisecond to some
+// 20 ms when others use inotify too), where a small directory reads in a
+// few microseconds: a session that only looks up a handful of names ends
+// without that wait.
 #include <dirent.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -24,6 +31,12 @@ namespace plat::dosfs_detail {
 namespace {
 
 constexpr size_t kMaxListings = 32;
+// The reads of a directory, in entries, before it is watched: some 1.5 ms
+// of reading. A read costs its entries and about kReadCost more.
+constexpr size_t kDefaultWatchAfter = 8192;
+constexpr size_t kReadCost = 20;
+constexpr size_t kMaxTallies = 256;
+size_t g_watch_after = kDefaultWatchAfter;
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                 IN_MOVE_SELF | IN_UNMOUNT | IN_ONLYDIR;
 
@@ -51,6 +64,7 @@ struct DirCache {
     bool failed = false;
     std::map<std::string, Listing> by_dir;
     std::map<int, std::string> dir_of_wd;
+    std::map<std::string, size_t> read_cost;   // of directories not watched
 
     ~DirCache() {
         if (fd >= 0) ::close(fd);
@@ -125,6 +139,20 @@ Listing* listing(const std::string& dir) {
         c.by_dir.clear();
         c.dir_of_wd.clear();
     }
+    auto it = c.by_dir.find(dir);
+    if (it == c.by_dir.end() && g_watch_after > 0) {
+        const auto cost = c.read_cost.find(dir);
+        if (cost == c.read_cost.end() || cost->second < g_watch_after) return nullptr;
+    }
+    if (c.fd >= 0) c.drain();
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    it = c.by_dir.find(dir);   // the drain may have dropped it
+    if (it != c.by_dir.end()) {
+        if (it->second.dev == st.st_dev && it->second.ino == st.st_ino) return &it->second;
+        c.drop(it);   // the path names another directory now
+    }
+    if (!local_file_system(dir)) return nullptr;
     if (c.fd < 0) {
         c.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (c.fd < 0) {
@@ -133,15 +161,6 @@ Listing* listing(const std::string& dir) {
         }
         c.owner = ::getpid();
     }
-    c.drain();
-    struct stat st{};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    auto it = c.by_dir.find(dir);
-    if (it != c.by_dir.end()) {
-        if (it->second.dev == st.st_dev && it->second.ino == st.st_ino) return &it->second;
-        c.drop(it);   // the path names another directory now
-    }
-    if (!local_file_system(dir)) return nullptr;
     if (c.by_dir.size() >= kMaxListings) c.drop_all();
     // Watch first, then read: a change made while reading is applied again
     // by the next drain, which adding or removing twice does not disturb.
@@ -174,10 +193,24 @@ Listing* listing(const std::string& dir) {
         return nullptr;
     }
     c.dir_of_wd[wd] = dir;
+    c.read_cost.erase(dir);
     return &c.by_dir.emplace(dir, std::move(l)).first->second;
 }
 
 }  // namespace
+
+void dircache_note_read(const std::string& dir, size_t entries) {
+    DirCache& c = cache();
+    if (c.failed) return;
+    if (c.read_cost.size() >= kMaxTallies && !c.read_cost.count(dir)) c.read_cost.clear();
+    c.read_cost[dir] += entries + kReadCost;
+}
+
+size_t dircache_watch_after(size_t entries) {
+    const size_t before = g_watch_after;
+    g_watch_after = entries;
+    return before;
+}
 
 bool dircache_find(const std::string& dir, const std::string& upper, std::string& found, bool& known) {
     Listing* l = listing(dir);

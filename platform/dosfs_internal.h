@@ -52,6 +52,12 @@ bool dircache_find(const std::string& dir, const std::string& upper, std::string
 // The host names in `dir` that begin with `prefix`; false when the
 // directory must be read.
 bool dircache_with_prefix(const std::string& dir, const std::string& prefix, std::vector<std::string>& out);
+// A read of `dir` (`entries` names) made because it had no listing: one read
+// often enough has a listing from then on.
+void dircache_note_read(const std::string& dir, size_t entries);
+// How many entries' worth of reads make a directory kept (0: from the first
+// lookup, as tests want); gives the previous value.
+size_t dircache_watch_after(size_t entries);
 // Host path of a parsed path. The directories on the way must exist; the
 // last component is the existing entry or, when missing, its upper-case name.
 bool host_of(const DosPath& p, std::string& host, bool* exists = nullptr);

@@ -129,13 +129,16 @@ bool find_entry(const std::string& host_dir, const std::string& name, std::strin
     DIR* dir = ::opendir(host_dir.c_str());
     if (!dir) return false;
     bool any = false;
+    size_t entries = 0;
     while (dirent* e = ::readdir(dir)) {
+        ++entries;
         std::string_view n = e->d_name;
         if (n.size() != name.size() || ascii_upper(n) != name) continue;
         if (!any || n < found) found = std::string(n);
         any = true;
     }
     ::closedir(dir);
+    dircache_note_read(host_dir, entries);
     return any;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
+#include "platform/dosfs_internal.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -264,8 +266,30 @@ TEST_F(DosFs, NamesResolveWithoutRegardToCase) {
 
 // Directory listings are kept between lookups; changes made behind the
 // program's back (host calls here, as another process would) must show at
-// the next lookup.
-TEST_F(DosFs, LookupsSeeChangesMadeBetweenThem) {
+// the next lookup. Once with listings kept from the first lookup, once from
+// the second (each directory read once first), once with every lookup
+// reading the directory.
+class DosFsListings : public DosFs, public ::testing::WithParamInterface<size_t> {
+protected:
+    size_t saved_ = 0;
+    void SetUp() override {
+        DosFs::SetUp();
+        saved_ = dosfs_detail::dircache_watch_after(GetParam());
+    }
+    void TearDown() override {
+        dosfs_detail::dircache_watch_after(saved_);
+        DosFs::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kept, DosFsListings, ::testing::Values(size_t(0), size_t(1), SIZE_MAX),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                             return i.param == 0 ? std::string("FromFirstLookup")
+                                    : i.param == 1 ? std::string("FromSecondLookup")
+                                                   : std::string("Never");
+                         });
+
+TEST_P(DosFsListings, LookupsSeeChangesMadeBetweenThem) {
     put("Data/OTHER.KOR", "");
     const auto found = [](const char* dos) {
         std::string h;
