@@ -2,8 +2,8 @@
 // headless screen (the screen log, a pipe here, receives the frame at the
 // first wait for a key), against a program that only starts and exits,
 // measured in turn in the same run. "bare_ms" is the bare exec, "ratio" the
-// one over the other; BM_KorToExit also counts the way out (the key script is
-// empty, so kor ends at that first wait).
+// one over the other. "to_exit_ms" also counts the way out (the key script
+// is empty, so kor ends at that first wait), "exit_ms" is the way out alone.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -117,6 +118,7 @@ void BM_KorToFirstFrame(benchmark::State& state) {
         return;
     }
     double kor = 0, bare = 0, exits = 0;
+    std::vector<double> leaving;
     for (auto _ : state) {
         double first = 0, to_exit = 0;
         const double b = bare_exec_ms();
@@ -127,11 +129,19 @@ void BM_KorToFirstFrame(benchmark::State& state) {
         bare += b;
         kor += first;
         exits += to_exit;
+        leaving.push_back(to_exit - first);
         state.SetIterationTime(first / 1e3);
     }
     const double n = double(state.iterations());
     state.counters["bare_ms"] = bare / n;
     state.counters["to_exit_ms"] = exits / n;
+    // The way out alone: from the frame to the exit seen by the parent. Its
+    // slow cases are the ones that matter, hence the 90th percentile.
+    double leave = 0;
+    for (double ms : leaving) leave += ms;
+    std::sort(leaving.begin(), leaving.end());
+    state.counters["exit_ms"] = leave / n;
+    state.counters["exit_p90_ms"] = leaving.empty() ? 0 : leaving[leaving.size() * 9 / 10];
     state.counters["ratio"] = bare > 0 ? kor / bare : 0;
 }
 BENCHMARK(BM_KorToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
