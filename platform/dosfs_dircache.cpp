@@ -35,6 +35,8 @@ constexpr size_t kMaxListings = 32;
 // of reading. A read costs its entries and about kReadCost more.
 constexpr size_t kDefaultWatchAfter = 8192;
 constexpr size_t kReadCost = 20;
+// Bytes of a directory's size per entry, about (ext4 32, tmpfs 20).
+constexpr size_t kEntryBytes = 32;
 constexpr size_t kMaxTallies = 256;
 size_t g_watch_after = kDefaultWatchAfter;
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
@@ -139,18 +141,19 @@ Listing* listing(const std::string& dir) {
         c.by_dir.clear();
         c.dir_of_wd.clear();
     }
-    auto it = c.by_dir.find(dir);
-    if (it == c.by_dir.end() && g_watch_after > 0) {
-        const auto cost = c.read_cost.find(dir);
-        if (cost == c.read_cost.end() || cost->second < g_watch_after) return nullptr;
-    }
     if (c.fd >= 0) c.drain();
     struct stat st{};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    it = c.by_dir.find(dir);   // the drain may have dropped it
+    auto it = c.by_dir.find(dir);
     if (it != c.by_dir.end()) {
         if (it->second.dev == st.st_dev && it->second.ino == st.st_ino) return &it->second;
         c.drop(it);   // the path names another directory now
+    } else {
+        // A directory whose size tells of many entries is worth its watch
+        // from the first lookup.
+        const auto cost = c.read_cost.find(dir);
+        const size_t read = cost == c.read_cost.end() ? 0 : cost->second;
+        if (read + size_t(st.st_size) / kEntryBytes < g_watch_after) return nullptr;
     }
     if (!local_file_system(dir)) return nullptr;
     if (c.fd < 0) {

@@ -267,8 +267,8 @@ TEST_F(DosFs, NamesResolveWithoutRegardToCase) {
 // Directory listings are kept between lookups; changes made behind the
 // program's back (host calls here, as another process would) must show at
 // the next lookup. Once with listings kept from the first lookup, once from
-// the second (each directory read once first), once with every lookup
-// reading the directory.
+// a later one (each directory read a few times first), once with every
+// lookup reading the directory.
 class DosFsListings : public DosFs, public ::testing::WithParamInterface<size_t> {
 protected:
     size_t saved_ = 0;
@@ -282,11 +282,11 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kept, DosFsListings, ::testing::Values(size_t(0), size_t(1), SIZE_MAX),
+INSTANTIATE_TEST_SUITE_P(Kept, DosFsListings, ::testing::Values(size_t(0), size_t(200), SIZE_MAX),
                          [](const ::testing::TestParamInfo<size_t>& i) {
                              return i.param == 0 ? std::string("FromFirstLookup")
-                                    : i.param == 1 ? std::string("FromSecondLookup")
-                                                   : std::string("Never");
+                                    : i.param == SIZE_MAX ? std::string("Never")
+                                                          : std::string("AfterAFewReads");
                          });
 
 TEST_P(DosFsListings, LookupsSeeChangesMadeBetweenThem) {
