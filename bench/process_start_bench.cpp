@@ -4,6 +4,7 @@
 // measured in turn in the same run. "bare_ms" is the bare exec, "ratio" the
 // one over the other. "to_exit_ms" also counts the way out (the key script
 // is empty, so kor ends at that first wait), "exit_ms" is the way out alone.
+// The argument is the number of reports in kor's directory.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,15 +34,20 @@ std::string bin_dir() {
     return d ? d : TARV_BIN_DIR;
 }
 
-pid_t spawn(const std::string& prog, std::vector<std::string> args, std::vector<std::string> env) {
+pid_t spawn(const std::string& prog, std::vector<std::string> args, std::vector<std::string> env,
+            const std::string& cwd = {}) {
     std::vector<char*> argv{const_cast<char*>(prog.c_str())}, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid;
-    if (posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    return pid;
+    const int rc = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
 }
 
 int wait_exit(pid_t pid) {
@@ -60,14 +67,27 @@ double bare_exec_ms() {
     return ms_since(t);
 }
 
+// kor runs in a directory of its own (drive C:), empty or with `reports`
+// empty reports beside it: in a large directory a missing name is looked up
+// in a listing kept by inotify, whose release is part of the way out.
 struct KorRun {
-    std::string dir, block, fifo;
+    std::string dir, cwd, block, fifo;
     std::vector<std::string> env;
+    size_t reports = 0;
     bool ok = false;
-    KorRun() {
+    explicit KorRun(size_t n) : reports(n) {
         char tmpl[] = "/tmp/tarv-start-XXXXXX";
         if (!::mkdtemp(tmpl)) return;
         dir = tmpl;
+        cwd = dir + "/c";
+        if (::mkdir(cwd.c_str(), 0700) != 0) return;
+        for (size_t i = 0; i < reports; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/R%05zu.KOR", i);
+            const int fd = ::open((cwd + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) return;
+            ::close(fd);
+        }
         std::string err;
         block = plat::launch_block_create("/tmp", err);
         uint8_t* p = block.empty() ? nullptr : plat::launch_block_open(block, err);
@@ -84,6 +104,12 @@ struct KorRun {
     ~KorRun() {
         if (!block.empty()) plat::launch_block_remove(block);
         if (!fifo.empty()) ::unlink(fifo.c_str());
+        for (size_t i = 0; i < reports; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/R%05zu.KOR", i);
+            ::unlink((cwd + name).c_str());
+        }
+        if (!cwd.empty()) ::rmdir(cwd.c_str());
         if (!dir.empty()) ::rmdir(dir.c_str());
     }
     // Milliseconds from the exec to the first frame, and to the exit.
@@ -91,7 +117,7 @@ struct KorRun {
         const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return false;
         const auto t = Clock::now();
-        const pid_t pid = spawn(bin_dir() + "/kor", {"JONES.KOR"}, env);
+        const pid_t pid = spawn(bin_dir() + "/kor", {"JONES.KOR"}, env, cwd);
         first_frame = -1;
         char buf[4096];
         for (;;) {
@@ -112,7 +138,7 @@ struct KorRun {
 };
 
 void BM_KorToFirstFrame(benchmark::State& state) {
-    KorRun k;
+    KorRun k(size_t(state.range(0)));
     if (!k.ok) {
         state.SkipWithError("cannot set up the launch block and the screen log");
         return;
@@ -144,7 +170,7 @@ void BM_KorToFirstFrame(benchmark::State& state) {
     state.counters["exit_p90_ms"] = leaving.empty() ? 0 : leaving[leaving.size() * 9 / 10];
     state.counters["ratio"] = bare > 0 ? kor / bare : 0;
 }
-BENCHMARK(BM_KorToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KorToFirstFrame)->Arg(0)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StartAndExitOnly(benchmark::State& state) {
     for (auto _ : state) {
