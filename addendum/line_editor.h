@@ -32,7 +32,7 @@ void line_editor(int section, int first_line, int column);
 int reflow(int section, int line, int count, block_marks& marks);
 // count -1: the whole text area; n: n rows from the current row down.
 void redraw_lines(int line, const block_marks& marks, bool highlight, bool from_top, int count);
-// Part 1: rows 14 to the current row; part 2: the current row to 23.
+// `part` 1: rows 14 to the current row; 2: the current row to 23.
 // Positive lines scroll up.
 void scroll_lines(int part, int lines);
 
