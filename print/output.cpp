@@ -39,6 +39,7 @@ long write_out(const void* data, size_t n, const char* device_error, const char*
     }
     if (n == 0) return 0;  // a DOS write of nothing would cut a file
     const long w = plat::dos_write(prt.handle, data, n);
+    if (w > 0) prt.last_byte = static_cast<const char*>(data)[w - 1];
     if (prt.output_f == 'H') {
         if (w < 0) return fail(device_error), -1;
         return w;
@@ -101,6 +102,7 @@ int prtopen() {
     }
     prt.handle = h;
     prt.open = true;
+    prt.last_byte = 0;
     return 0;
 }
 
@@ -157,6 +159,14 @@ int output_start() {
 
 int output_end() {
     if (queuing_on()) return 0;
+    // A job whose last page ended with its form feed has ejected the sheet:
+    // the end command's own form feed would only feed a blank one.
+    const std::string& c = printers.current.commands[size_t(pc_end)];
+    if (c.size() >= 2 && c[0] == 'C' && c[1] == '\f' && prt.open && prt.last_byte == '\f') {
+        const std::string rest = "C" + c.substr(2);
+        if (rest.size() > 1 && prt_hooks.run_command) prt_hooks.run_command(rest.c_str());
+        return 0;
+    }
     run_printer_command(pc_end);
     return 0;
 }

@@ -20,6 +20,7 @@ struct OutputChannel {
     int handle = -1;        // the DOS handle in both modes
     std::string name;       // the output name it was opened on
     long file_end = 0;      // S: the file's length after the last whole write
+    char last_byte = 0;     // the last byte written since the output was opened; 0: none
     std::string error;      // the last failure's message
     std::string warning;    // the last warning's message
 };

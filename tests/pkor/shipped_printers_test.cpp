@@ -167,6 +167,9 @@ protected:
 TEST_F(ShippedPrinters, EachFramesTheJobWithItsStartAndEnd) {
     const std::string text = print_on(1, "C:\\OUT\\PRN.TXT");
     ASSERT_NE(text.find("Harbor Savings Bank"), std::string::npos) << text;
+    // The last page's own form feed ends the job: no blank sheet after it.
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(text.substr(text.size() - 3), "\r\n\f");
     const std::string prolog = inst.read("C:\\PAK\\TEXT.PS");
     ASSERT_EQ(prolog.rfind("%!PS", 0), 0u);
     struct Case {

@@ -1,6 +1,7 @@
 // The output channel over the platform's devices and files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -247,6 +248,28 @@ TEST_F(Output, StartAndEndCommands) {
         output_start();
         output_end();
         EXPECT_EQ(g_commands, c.want) << c.resuming << c.function << c.queue;
+    }
+}
+
+// A form feed at the start of the end command is left out when the job's
+// last page has just ended with one: a second would feed a blank sheet.
+TEST_F(Output, AnEndFormFeedAfterAPagesOwnFormFeedIsNotSent) {
+    struct Case {
+        const char* end;
+        std::string text, printed;
+    };
+    const Case cases[] = {
+        {"C\f", "page\r\n\f", "<start>page\r\n\f"},
+        {"C\f", "lines\r\n", "<start>lines\r\n\f"},
+        {"C\f\x1B@", "page\f", "<start>page\f\x1B@"},
+        {"C\x1B@", "page\f", "<start>page\f\x1B@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        std::remove((root + "/OUT/LPT1.TXT").c_str());
+        printers.current.commands[pc_end] = c.end;
+        job(c.text);
+        EXPECT_EQ(file("OUT/LPT1.TXT"), c.printed);
     }
 }
 
