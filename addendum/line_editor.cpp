@@ -195,6 +195,10 @@ bool store_line() {
         return false;
     }
     const int keep = std::min(n, kTextCols);
+    // Text the user typed or deleted is the user's, also on a line that
+    // came with the DEFAULTS text: it is saved like any other.
+    if (n != len(le.line) || std::memcmp(cur.text, edit_buf, size_t(keep)) != 0)
+        cur.flags &= uint8_t(~LINE_DEFAULT);
     std::memcpy(cur.text, edit_buf, size_t(keep));
     cur.text[keep] = 0;
     int after = le.line;

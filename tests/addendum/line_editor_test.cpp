@@ -370,6 +370,36 @@ TEST_F(LineEditor, ZapLeavesTheDefaultTitleAndOneEmptyLine) {
     EXPECT_EQ(section_has_content(kSec), 0);
 }
 
+// A section as the DEFAULTS text leaves it (a title and an empty line): what
+// is typed there, also after Enter on the title, is the user's and is saved;
+// passing over the title leaves it the DEFAULTS text.
+TEST_F(LineEditor, TextTypedIntoTheDefaultsLinesIsTheUsersAndIsSaved) {
+    const struct {
+        const char* what;
+        int line;   // 0 the title, 1 the empty line
+        const char* keys;
+        std::vector<std::string> texts;
+        bool content;
+    } cases[] = {
+        {"typed on the empty line", 1, "\"Mine\"", {"ADDITIONAL COMMENTS", "Mine"}, true},
+        {"Enter at the title's end", 0, "End Enter \"Mine\"", {"ADDITIONAL COMMENTS", "Mine", ""}, true},
+        {"only passed over", 0, "End Down Up", {"ADDITIONAL COMMENTS", ""}, false},
+    };
+    for (const auto& c : cases) {
+        ::add = addendum_state{};
+        alloc_addendum_pool();
+        const std::vector<int> ids = section({{"ADDITIONAL COMMENTS", LINE_DEFAULT | LINE_COLOUR2 | LINE_PARA_END},
+                                              {"", LINE_DEFAULT | LINE_PARA_END}});
+        edit(ids[size_t(c.line)], 0, c.keys);
+        EXPECT_EQ(texts(), c.texts) << c.what;
+        EXPECT_EQ(flags()[0] & LINE_DEFAULT, LINE_DEFAULT) << c.what;
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(addenda_file_bytes(bytes), c.content) << c.what;
+        const std::string file(bytes.begin(), bytes.end());
+        EXPECT_EQ(file.find("Mine") != std::string::npos, c.content) << c.what;
+    }
+}
+
 TEST_F(LineEditor, PgDnNearTheEndShowsTheLastLineOnTheTopRow) {
     std::vector<L> in;
     for (int i = 0; i < 15; ++i) in.push_back({"line " + std::to_string(i), LINE_PARA_END});
