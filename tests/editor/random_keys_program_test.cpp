@@ -47,9 +47,10 @@ const Weighted kPool[] = {
     {"F6", 4}, {"Shift-F6", 4}, {"Alt-F6", 4}, {"\"0\"", 1}, {"\"3\"", 2}, {"\"5\"", 1},
     {"Alt-X", 1}, {"Alt-X \"EARLIER\" Enter", 3}, {"Alt-X \"EARLIER\" Enter Y Enter", 2},
     {"Alt-X \"EARLIER\" Enter I Enter", 1}, {"Alt-X \"EARLIER\" Enter A Enter", 1},
-    {"Alt-X \"EARLIER\" Enter R Enter", 1}, {"Alt-X \"DEMO\" Enter Y Enter", 1}, {"Alt-X \"NOSUCH\" Enter", 1},
-    {"Alt-X \"DEFAULTS\" Enter Y Enter", 1}, {"F6 Enter \"F\" \"the\" Enter N", 1},
-    {"Shift-F6 Enter \"A\"", 1}, {"F6 Enter \"R\"", 1}, {"F6 F6", 1}, {"Shift-F6 \"2\" F6", 1}, {"Alt-D", 3}, {"Tab", 4}, {"Shift-Tab", 1},
+    {"Alt-X \"EARLIER\" Enter R Enter", 1}, {"Alt-X \"DEMO\" Enter Y Enter", 1},
+    {"Alt-X \"NOSUCH\" Enter", 1}, {"Alt-X \"DEFAULTS\" Enter Y Enter", 1},
+    {"F6 Enter \"F\" \"the\" Enter N", 1}, {"Shift-F6 Enter \"A\"", 1}, {"F6 Enter \"R\"", 1}, {"F6 F6", 1},
+    {"Shift-F6 \"2\" F6", 1}, {"Alt-D", 3}, {"Tab", 4}, {"Shift-Tab", 1},
     {"Alt-I", 2}, {"Alt-Z", 2}, {"F2", 3}, {"Esc", 8}, {"F3", 3}, {"Y", 3}, {"N", 2},
     {"Up", 3}, {"Down", 4}, {"Left", 2}, {"Right", 2}, {"PgUp", 2}, {"PgDn", 3}, {"Home", 1},
     {"End", 2}, {"Backspace", 2}, {"Del", 2}, {"Ins", 1}, {"Ctrl-Y", 2}, {"Ctrl-T", 1},
@@ -128,7 +129,8 @@ std::string koa_layout_problem(const std::string& b) {
             const size_t len = uint8_t(b[at]);
             if (len < 7 || at + 1 + len > b.size()) return where + "cut short";
             const std::string text(b.data() + at + 5, len - 7);
-            if (b[at + len - 2] != 0 || text.find('\0') != std::string::npos || text.size() > size_t(kLineTextMax))
+            if (b[at + len - 2] != 0 || text.find('\0') != std::string::npos ||
+                text.size() > size_t(kLineTextMax))
                 return where + "text is not one string of a line";
             const int16_t prev = le16(b, at + 1), next = le16(b, at + 3);
             at += 1 + len;
@@ -310,9 +312,12 @@ protected:
         }
         if (HasFailure()) return;
 
-        // A second visit that only saves keeps every report, addendum and
-        // library as it was.
-        const Session again = inst.session(std::string("kor ") + report, "F3 Y q");
+        // A second visit that only opens every addendum section and saves
+        // keeps every report, addendum and library as it was.
+        const Session again = inst.session(
+            std::string("kor ") + report,
+            "F1 Alt-A 1 Enter F3 Down Enter F3 Down Enter F3 Down Enter F3 Down Enter F3 Down Enter F3 "
+            "Down Enter F3 Esc F3 Y q");
         ASSERT_EQ(again.code, 0) << where << again.out << again.err;
         EXPECT_EQ(again.find("Damaged"), nullptr) << where << again.find("Damaged")->text();
         const auto after = loaded(saved_files(), where + "\nand a plain save");
@@ -347,11 +352,15 @@ TEST_F(RandomKeys, NewFeaturesNeverBreakKorNorWhatItSaves) {
             ASSERT_TRUE(inst.init());
         }
         // The settings that change how text is typed and taken back.
-        for (const char* name : {"insert_mode", "auto_import", "upper_case_text", "overflow_to_addendum"})
-            inst.setting(name, rnd() % 2 ? "1" : "0");
+        std::string settings;
+        for (const char* name : {"insert_mode", "auto_import", "upper_case_text", "overflow_to_addendum"}) {
+            const char* value = rnd() % 2 ? "1" : "0";
+            inst.setting(name, value);
+            settings += std::string(" ") + name + "=" + value;
+        }
         one(rnd, report,
             "seed " + std::to_string(seed) + " (again: TARV_RANDOM_SEED=" + std::to_string(seed) +
-                " TARV_RANDOM_SEEDS=1)");
+                " TARV_RANDOM_SEEDS=1;" + settings + ")");
         if (HasFailure() && !env_seeds) return;
     }
 }
