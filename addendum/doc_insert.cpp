@@ -177,6 +177,9 @@ void show_list(int row) {
 bool write_text(const std::string& text, int& line, int& col) {
     size_t i = 0;
     while (i < text.size()) {
+        // What is inserted is the user's, also on a line of the DEFAULTS
+        // text: it is saved like any other.
+        add.line[size_t(line)].flags &= uint8_t(~LINE_DEFAULT);
         char* t = add.line[size_t(line)].text;
         int len = int(std::strlen(t));
         if (col > len) {

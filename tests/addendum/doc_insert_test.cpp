@@ -88,6 +88,22 @@ TEST_F(AddendumInsert, EntriesAreWrittenFromTheCursorAndWrappedAt77) {
     EXPECT_EQ(cells(24, 1, 21), std::string(21, ' '));
 }
 
+// On a line of the DEFAULTS text the entries are the user's and are saved;
+// the rest of the line stays the DEFAULTS text.
+TEST_F(AddendumInsert, EntriesInsertedOnADefaultsLineAreTheUsers) {
+    add.line[size_t(first)].flags = LINE_DEFAULT | LINE_PARA_END;
+    keys("\"2,4\" Enter");
+    insert_into_addendum(k::F6, 3, first, 7);
+    const auto v = lines();
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0]->flags & LINE_DEFAULT, 0);
+    EXPECT_EQ(v[1]->flags & LINE_DEFAULT, 0);
+    EXPECT_EQ(v[2]->flags, LINE_DEFAULT | LINE_PARA_END);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(addenda_file_bytes(bytes));
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find(kLong4), std::string::npos);
+}
+
 TEST_F(AddendumInsert, NothingChangesWithoutALibraryOrANumber) {
     struct Case {
         uint16_t key;
