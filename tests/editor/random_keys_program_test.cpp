@@ -358,6 +358,9 @@ TEST_F(RandomKeys, NewFeaturesNeverBreakKorNorWhatItSaves) {
             inst.setting(name, value);
             settings += std::string(" ") + name + "=" + value;
         }
+        const char* autosave = rnd() % 3 == 0 ? "2" : "0";   // page entries between saves
+        inst.setting("autosave_count", autosave);
+        settings += std::string(" autosave_count=") + autosave;
         one(rnd, report,
             "seed " + std::to_string(seed) + " (again: TARV_RANDOM_SEED=" + std::to_string(seed) +
                 " TARV_RANDOM_SEEDS=1;" + settings + ")");
