@@ -49,13 +49,10 @@ TEST_F(ExtractRun, ACopiedTextLeavesNothingOfTheOldOneBesideTheRows) {
                                                    "F1 C F3 Y q");
     ASSERT_EQ(s.code, 0) << s.out << s.err;
     // The field as the copy left it, and as the page draws it anew.
-    int menu = -1;
-    for (int i = 0; i < int(s.screens.size()); ++i)
-        if (s.screens[size_t(i)].has("Please Make a Selection")) menu = i;
-    ASSERT_GT(menu, 0);
-    ASSERT_LT(menu + 1, int(s.screens.size()));
-    const test_support::Screen& after = s.screens[size_t(menu - 1)];
-    const test_support::Screen& anew = s.screens[size_t(menu + 1)];
+    const auto [before_menu, after_menu] = s.around_last("Please Make a Selection");
+    ASSERT_NE(before_menu, nullptr);
+    const test_support::Screen& after = *before_menu;
+    const test_support::Screen& anew = *after_menu;
     ASSERT_TRUE(after.has("The lots of this part of")) << after.text();
     for (int r = 6; r <= 10; ++r) EXPECT_EQ(after.row(r), anew.row(r)) << r;
 }

@@ -161,13 +161,10 @@ TEST_F(CalculatorProgram, ATotalOverALongTextLeavesNothingOfItBesideTheRows) {
         "kor JONES.KOR", "F1 C \"" + long_text + "\" Home Alt-= \"6x7\" F3 F1 C Esc Y q");
     ASSERT_EQ(s.code, 0) << s.out << s.err;
     // The field as the total left it, and as the page draws it anew.
-    int menu = -1;
-    for (int i = 0; i < int(s.screens.size()); ++i)
-        if (s.screens[size_t(i)].has("Please Make a Selection")) menu = i;
-    ASSERT_GT(menu, 0);
-    ASSERT_LT(menu + 1, int(s.screens.size()));
-    const Screen& after = s.screens[size_t(menu - 1)];
-    const Screen& anew = s.screens[size_t(menu + 1)];
+    const auto [before_menu, after_menu] = s.around_last("Please Make a Selection");
+    ASSERT_NE(before_menu, nullptr);
+    const test_support::Screen& after = *before_menu;
+    const test_support::Screen& anew = *after_menu;
     ASSERT_EQ(after.row(6).substr(19, 3), "42_") << after.text();
     for (int r = 6; r <= 10; ++r) EXPECT_EQ(after.row(r), anew.row(r)) << r;
 }

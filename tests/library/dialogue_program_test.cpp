@@ -16,15 +16,7 @@ namespace {
 
 using test_support::Session;
 
-std::string library(const std::vector<std::vector<std::string>>& entries) {
-    std::string out = {char(511 & 0xFF), char(511 >> 8), char(entries.size() & 0xFF),
-                       char(entries.size() >> 8)};
-    for (const auto& e : entries) {
-        for (const std::string& s : e) out += s + '\0';
-        out += '\x1A';
-    }
-    return out;
-}
+using test_support::library_file;
 
 int count_entries(const std::string& lib) {
     return lib.size() < 4 ? 0 : uint8_t(lib[2]) | uint8_t(lib[3]) << 8;
@@ -55,7 +47,7 @@ TEST_F(LibraryDialogue, DocumentsGoIntoTheFieldAndTheSavedReport) {
     // Entry 4 was blanked in the list.
     std::vector<std::vector<std::string>> docs = kDocs;
     docs.push_back({"", "", "", ""});
-    inst.put(kFieldDocs, library(docs));
+    inst.put(kFieldDocs, library_file(docs));
     struct Case {
         const char* keys;
         std::string value;
@@ -86,24 +78,21 @@ TEST_F(LibraryDialogue, DocumentsGoIntoTheFieldAndTheSavedReport) {
         const Session s = on_page_c(std::string(c.keys) + " F3 Y");
         EXPECT_TRUE(report_holds(c.value)) << s.last().text();
     }
-    EXPECT_EQ(inst.read(kFieldDocs), library(docs));
+    EXPECT_EQ(inst.read(kFieldDocs), library_file(docs));
 }
 
 TEST_F(LibraryDialogue, ADocumentOverALongTextLeavesNothingOfItBesideTheRows) {
-    inst.put(kFieldDocs, library(kDocs));
+    inst.put(kFieldDocs, library_file(kDocs));
     // Words that run on past the rows' ends, with break hyphens there.
     std::string long_text;
     for (int i = 0; i < 12; ++i) long_text += "word" + std::to_string(i) + "abcdefg ";
     const Session s = on_page_c("\"" + long_text + "\" Home F6 1 Enter F1 C F3 Y");
     ASSERT_TRUE(report_holds("Zoning allows the use."));
     // The field as the document left it, and as the page draws it anew.
-    int menu = -1;
-    for (int i = 0; i < int(s.screens.size()); ++i)
-        if (s.screens[size_t(i)].has("Please Make a Selection")) menu = i;
-    ASSERT_GT(menu, 0);
-    ASSERT_LT(menu + 1, int(s.screens.size()));
-    const test_support::Screen& after = s.screens[size_t(menu - 1)];
-    const test_support::Screen& anew = s.screens[size_t(menu + 1)];
+    const auto [before_menu, after_menu] = s.around_last("Please Make a Selection");
+    ASSERT_NE(before_menu, nullptr);
+    const test_support::Screen& after = *before_menu;
+    const test_support::Screen& anew = *after_menu;
     for (int r = 6; r <= 10; ++r) EXPECT_EQ(after.row(r), anew.row(r)) << r;
 }
 
@@ -118,14 +107,14 @@ TEST_F(LibraryDialogue, AFieldIsSavedAsADocument) {
     std::filesystem::remove(inst.host(kFieldDocs));
     Session s = on_page_c("\"Roof is new.\" F6 F6 Enter F3 Y");
     ASSERT_NE(s.find("<Doc saved as 1>"), nullptr) << s.last().text();
-    EXPECT_EQ(inst.read(kFieldDocs), library({{"Roof is new."}}));
+    EXPECT_EQ(inst.read(kFieldDocs), library_file({{"Roof is new."}}));
     // F6 F6 2 Enter replaces entry 2; F6 F6 F6 appends.
-    inst.put(kFieldDocs, library(kDocs));
+    inst.put(kFieldDocs, library_file(kDocs));
     s = on_page_c("\"Second.\" F6 F6 2 Enter \" And more.\" F6 F6 F6 F3 Y");
     EXPECT_NE(s.find("<Doc saved as 2>"), nullptr);
     EXPECT_NE(s.find("<Doc saved as 4>"), nullptr);
     EXPECT_EQ(inst.read(kFieldDocs),
-              library({kDocs[0], {"Second."}, kDocs[2], {"Second. And more."}}));
+              library_file({kDocs[0], {"Second."}, kDocs[2], {"Second. And more."}}));
     EXPECT_TRUE(report_holds("Second. And more."));
     // F6 in a check-box group afterwards (B-1-1) saves nothing of its own.
     s = on_page_c("\"Third.\" F6 F6 Enter F1 B F6 F3 Y");
@@ -135,7 +124,7 @@ TEST_F(LibraryDialogue, AFieldIsSavedAsADocument) {
 }
 
 TEST_F(LibraryDialogue, ALibraryLockedElsewhereIsNotChanged) {
-    inst.put(kFieldDocs, library(kDocs));
+    inst.put(kFieldDocs, library_file(kDocs));
     // Another program holds the write lock beside the library for longer
     // than a save waits.
     const std::string lock = inst.host("C:\\DOCS\\C-1-1.KO#");
@@ -151,7 +140,7 @@ TEST_F(LibraryDialogue, ALibraryLockedElsewhereIsNotChanged) {
     ::close(fd);
     EXPECT_EQ(s.find("saved as"), nullptr);
     EXPECT_NE(s.find("Documents in use"), nullptr) << s.last().text();
-    EXPECT_EQ(inst.read(kFieldDocs), library(kDocs));
+    EXPECT_EQ(inst.read(kFieldDocs), library_file(kDocs));
     EXPECT_TRUE(report_holds("Mine."));
 }
 
@@ -176,7 +165,7 @@ TEST_F(LibraryDialogue, TheAddendumWritersListLeavesNoInUseMarkBehind) {
 }
 
 TEST_F(LibraryDialogue, ScrapsAreInsertedAndSaved) {
-    inst.put(kScraps, library({{"one"}, {"two "}}));
+    inst.put(kScraps, library_file({{"one"}, {"two "}}));
     // Shift-F6 with a number inserts the scrap at the cursor.
     Session s = on_page_c("\"ab\" Left Shift-F6 2 Enter F3 Y");
     EXPECT_TRUE(report_holds("atwo b")) << s.last().text();
@@ -186,12 +175,12 @@ TEST_F(LibraryDialogue, ScrapsAreInsertedAndSaved) {
     // Alt-F6 at both ends of a piece of text and Enter: a new scrap.
     s = on_page_c("\"Hello world\" Home Alt-F6 Right Right Right Right Alt-F6 Enter F3 Y");
     EXPECT_NE(s.find("<Scrap saved as 3>"), nullptr) << s.last().text();
-    EXPECT_EQ(inst.read(kScraps), library({{"one"}, {"two "}, {"Hello"}}));
+    EXPECT_EQ(inst.read(kScraps), library_file({{"one"}, {"two "}, {"Hello"}}));
     EXPECT_TRUE(report_holds("Hello world"));
     // With a number before Enter, that scrap is replaced.
     s = on_page_c("\"Hello world\" End Alt-F6 Left Left Left Left Left Alt-F6 1 Enter F3 Y");
     EXPECT_NE(s.find("<Scrap saved as 1>"), nullptr) << s.last().text();
-    EXPECT_EQ(inst.read(kScraps), library({{"world"}, {"two "}, {"Hello"}}));
+    EXPECT_EQ(inst.read(kScraps), library_file({{"world"}, {"two "}, {"Hello"}}));
     EXPECT_TRUE(report_holds("Hello world"));
 }
 
@@ -218,7 +207,7 @@ TEST_F(LibraryDialogue, AScrapBegunInOneFieldIsNotTakenFromTheNext) {
 TEST_F(LibraryDialogue, AGroupFillsItsFieldsAndTheHeaderKeepsTheNumber) {
     // E-1-1 and E-1-2 are one document: the appraiser and the licence.
     inst.put("C:\\DOCS\\E-1-1.KOD",
-             library({{"A. Appraiser", "Licence 1"}, {"B. Appraiser", "Licence 2", "too many"}}));
+             library_file({{"A. Appraiser", "Licence 1"}, {"B. Appraiser", "Licence 2", "too many"}}));
     const Session s = inst.session("kor NEW.KOR", "F1 E F6 2 Enter F3 Y q");
     ASSERT_EQ(s.code, 0);
     const std::string report = inst.read("C:\\DATA\\NEW.KOR");
@@ -231,7 +220,7 @@ TEST_F(LibraryDialogue, AGroupFillsItsFieldsAndTheHeaderKeepsTheNumber) {
 
 TEST_F(LibraryDialogue, EntriesOfOneAndOfSeveralTextsGoInOneAfterTheOther) {
     // One typed text, then an entry of both fields and one of the first only.
-    inst.put("C:\\DOCS\\E-1-1.KOD", library({{"A. Appraiser", "Licence 1"}, {"Note"}}));
+    inst.put("C:\\DOCS\\E-1-1.KOD", library_file({{"A. Appraiser", "Licence 1"}, {"Note"}}));
     struct Case {
         const char* numbers;
         const char* appraiser;

@@ -12,15 +12,7 @@ namespace {
 
 using test_support::Session;
 
-std::string library(const std::vector<std::vector<std::string>>& entries) {
-    std::string out = {char(511 & 0xFF), char(511 >> 8), char(entries.size() & 0xFF),
-                       char(entries.size() >> 8)};
-    for (const auto& e : entries) {
-        for (const std::string& s : e) out += s + '\0';
-        out += '\x1A';
-    }
-    return out;
-}
+using test_support::library_file;
 
 const char* kFieldDocs = "C:\\DOCS\\C-1-1.KOD";
 
@@ -40,7 +32,7 @@ protected:
 };
 
 TEST_F(LibraryList, BlankRenumberSortAndFindInTheList) {
-    inst.put(kFieldDocs, library({{"Zoning allows the use."}, {"Roof leaks at the porch."},
+    inst.put(kFieldDocs, library_file({{"Zoning allows the use."}, {"Roof leaks at the porch."},
                                   {"beta zone"}, {"Alpha zone"}}));
     // Blank 2, renumber, sort, then find "zoning" and take what was found.
     const Session s = in_c_1_1("F6 Enter 2 Del R Y A Y F \"zoning\" Enter 3 Enter");
@@ -54,7 +46,7 @@ TEST_F(LibraryList, BlankRenumberSortAndFindInTheList) {
     EXPECT_TRUE(sorted->has("2: beta zone"));
     // The search shows the page of what it found.
     EXPECT_NE(s.find("3: Zoning allows the use."), nullptr);
-    EXPECT_EQ(inst.read(kFieldDocs), library({{"Alpha zone"}, {"beta zone"}, {"Zoning allows the use."}}));
+    EXPECT_EQ(inst.read(kFieldDocs), library_file({{"Alpha zone"}, {"beta zone"}, {"Zoning allows the use."}}));
     EXPECT_TRUE(report_holds("Zoning allows the use.")) << s.last().text();
 }
 

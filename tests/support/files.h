@@ -19,6 +19,18 @@ extern char** environ;
 
 namespace test_support {
 
+// A document library's bytes: version 511, the entry count (`count`, or the
+// number of entries when negative), each entry's strings NUL-ended and 0x1A.
+inline std::string library_file(const std::vector<std::vector<std::string>>& entries, int count = -1) {
+    const unsigned n = count < 0 ? unsigned(entries.size()) : unsigned(count);
+    std::string out = {char(511 & 0xFF), char(511 >> 8), char(n & 0xFF), char(n >> 8)};
+    for (const auto& e : entries) {
+        for (const std::string& s : e) out += s + '\0';
+        out += '\x1A';
+    }
+    return out;
+}
+
 // The whole file, bytes as they are ("" when it cannot be read).
 inline std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

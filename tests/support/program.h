@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -106,6 +107,16 @@ struct Session {
         for (const Screen& s : screens)
             if (s.has(text)) return &s;
         return nullptr;
+    }
+    // The screens just before and just after the last one showing `text`;
+    // both nullptr unless there are such screens.
+    std::pair<const Screen*, const Screen*> around_last(std::string_view text) const {
+        for (size_t i = screens.size(); i-- > 0;)
+            if (screens[i].has(text)) {
+                if (i == 0 || i + 1 >= screens.size()) break;
+                return {&screens[i - 1], &screens[i + 1]};
+            }
+        return {nullptr, nullptr};
     }
     // The last screen logged (no rows when there was none).
     const Screen& last() const {

@@ -13,15 +13,7 @@ namespace {
 
 using test_support::Session;
 
-std::string library(const std::vector<std::vector<std::string>>& entries, int count = -1) {
-    const unsigned n = count < 0 ? unsigned(entries.size()) : unsigned(count);
-    std::string out = {char(511 & 0xFF), char(511 >> 8), char(n & 0xFF), char(n >> 8)};
-    for (const auto& e : entries) {
-        for (const std::string& s : e) out += s + '\0';
-        out += '\x1A';
-    }
-    return out;
-}
+using test_support::library_file;
 
 const char* kFieldDocs = "C:\\DOCS\\C-1-1.KOD";
 
@@ -49,7 +41,7 @@ TEST_F(SpoolProgram, ABlockAndALibraryPrintWhereThePrinterDeviceGoes) {
     EXPECT_EQ(inst.read("C:\\OUT\\PRN.TXT"), "The roof was replaced in 2019.\r\n\f") << s.last().text();
 
     // The field's document list: Alt-P prints its library after the block.
-    inst.put(kFieldDocs, library({{"Zoned R-2, a conforming use."}, {"No easements were found."}}));
+    inst.put(kFieldDocs, library_file({{"Zoned R-2, a conforming use."}, {"No easements were found."}}));
     const Session list = in_c_1_1("F6 Enter Alt-P Esc");
     EXPECT_NE(list.find("VIEW DOCUMENTS (C-1-1), 2 Available"), nullptr) << list.last().text();
     EXPECT_EQ(inst.read("C:\\OUT\\PRN.TXT"),
@@ -59,7 +51,7 @@ TEST_F(SpoolProgram, ABlockAndALibraryPrintWhereThePrinterDeviceGoes) {
 
 TEST_F(SpoolProgram, ALibraryThatCannotBePrintedIsToldOnRow24) {
     // Its count says three: the list shows the two that are there.
-    inst.put(kFieldDocs, library({{"Zoned R-2."}, {"No easements."}}, 3));
+    inst.put(kFieldDocs, library_file({{"Zoned R-2."}, {"No easements."}}, 3));
     const Session s = in_c_1_1("F6 Enter Alt-P x Esc");
     const test_support::Screen* told = s.find("Not printed: ");
     ASSERT_NE(told, nullptr) << s.last().text();

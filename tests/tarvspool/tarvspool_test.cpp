@@ -25,15 +25,7 @@ const std::string kHead("\xFF\x01", 2);
 
 std::string block(const std::string& text) { return kHead + std::string("\x01\x00", 2) + text; }
 
-std::string library(const std::vector<std::vector<std::string>>& entries, int count = -1) {
-    const unsigned n = count < 0 ? unsigned(entries.size()) : unsigned(count);
-    std::string out = kHead + char(n & 0xFF) + char(n >> 8);
-    for (const auto& e : entries) {
-        for (const std::string& s : e) out += s + '\0';
-        out += '\x1A';
-    }
-    return out;
-}
+using test_support::library_file;
 
 std::string nul(const char* s) { return std::string(s) + '\0'; }
 
@@ -56,13 +48,13 @@ TEST(Compose, EachKindOfFilePrintsItsTextFilledAndEndsInOneFormFeed) {
         {"block ended by 0x1A alone", block("Part\r\nof two\x1A"), "Part\r\nof two\r\n\f"},
         {"block with control codes", block("a\x1B" "E\tb\r\n" + nul("") + "\x1A"), "a E b\r\n\f"},
         // Every entry under its number, each of its strings filled.
-        {"library", library({{kLong}, {"Zoned R-2.", "Conforming use."}}),
+        {"library", library_file({{kLong}, {"Zoned R-2.", "Conforming use."}}),
          "1:\r\n" + filled + "\r\n2:\r\nZoned R-2.\r\nConforming use.\r\n\f"},
         // A library of one entry of one string has a block's layout; its text
         // has no paragraph end, so it is a library.
-        {"library of one scrap", library({{"See the attached addendum."}}),
+        {"library of one scrap", library_file({{"See the attached addendum."}}),
          "1:\r\nSee the attached addendum.\r\n\f"},
-        {"library with a blanked entry", library({{"one"}, {""}, {"three"}}),
+        {"library with a blanked entry", library_file({{"one"}, {""}, {"three"}}),
          "1:\r\none\r\n\r\n2:\r\n\r\n\r\n3:\r\nthree\r\n\f"},
         // Anything else is text as a DOS text file reads: up to a Ctrl-Z.
         {"text", "Line one\r\nLine two\n\x1A" "after the end", "Line one\r\nLine two\r\n\f"},
@@ -82,11 +74,11 @@ TEST(Compose, AFileThatCannotBePrintedSaysWhyAndGivesNoJob) {
         const char* says;
     };
     const Case cases[] = {
-        {"library with fewer entries than counted", library({{"a"}, {"b"}}, 3), "damaged"},
-        {"library cut inside an entry", library({{"a"}, {"b"}}).substr(0, 9), "damaged"},
-        {"library counting more than 512", library({{"a"}}, 600), "damaged"},
+        {"library with fewer entries than counted", library_file({{"a"}, {"b"}}, 3), "damaged"},
+        {"library cut inside an entry", library_file({{"a"}, {"b"}}).substr(0, 9), "damaged"},
+        {"library counting more than 512", library_file({{"a"}}, 600), "damaged"},
         {"library cut before its count", kHead + '\x02', "cut short"},
-        {"library without entries", library({}), "no entries"},
+        {"library without entries", library_file({}), "no entries"},
         {"empty block", block(nul("") + "\x1A"), "no text"},
         {"empty file", "", "no text"},
         {"binary file", std::string("MZ\0\0\x90", 5), "not a block file, a library or a text"},
@@ -102,7 +94,7 @@ TEST(Compose, AFileThatCannotBePrintedSaysWhyAndGivesNoJob) {
 // Every cut of good files and random bytes behind a library's or a block's
 // head: a job that ends in its one form feed, or a message.
 TEST(Compose, NoBytesBreakTheReader) {
-    const std::string good[] = {library({{kLong, "b"}, {""}, {"c"}}), block(kLong + "\r\nx\r\n" + nul("") + "\x1A")};
+    const std::string good[] = {library_file({{kLong, "b"}, {""}, {"c"}}), block(kLong + "\r\nx\r\n" + nul("") + "\x1A")};
     std::vector<std::string> inputs;
     for (const std::string& g : good)
         for (size_t n = 0; n <= g.size(); ++n) inputs.push_back(g.substr(0, n));
@@ -169,7 +161,7 @@ protected:
 };
 
 TEST_F(Run, ABareNameIsFoundHereFirstThenInDocpathAndJobsAppend) {
-    put("DOCS/SCRAP.KOD", library({{"from the library"}}));
+    put("DOCS/SCRAP.KOD", library_file({{"from the library"}}));
     std::string error;
     ASSERT_EQ(tarvspool::run({"SCRAP.KOD"}, error), 0) << error;
     EXPECT_EQ(printed(), "1:\r\nfrom the library\r\n\f");
@@ -183,7 +175,7 @@ TEST_F(Run, ABareNameIsFoundHereFirstThenInDocpathAndJobsAppend) {
 }
 
 TEST_F(Run, WhatCannotBePrintedEndsWithAMessageAndPrintsNothing) {
-    put("DOCS/BAD.KOD", library({{"a"}}, 2));
+    put("DOCS/BAD.KOD", library_file({{"a"}}, 2));
     struct Case {
         std::vector<std::string> args;
         int code;
