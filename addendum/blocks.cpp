@@ -138,13 +138,6 @@ void redraw_from_top() {
 
 void tell(const std::string& text) { show_message_wait(text.substr(0, 79).c_str()); }
 
-std::string data_field(size_t offset, size_t width) {
-    const uint8_t* d = launch_data();
-    if (!d) return "";
-    const char* p = reinterpret_cast<const char*>(d + offset);
-    return std::string(p, strnlen(p, width));
-}
-
 void print_block() {
     char path[kReportPathSize];
     if (pick_file(path, int(sizeof path), "Print Block Name:", false) <= 0) return;
@@ -153,7 +146,7 @@ void print_block() {
         return;
     }
     push_window(0, 0, 24, 79);
-    const plat::RunResult r = spool_block_file(path);
+    const plat::RunResult r = run_spooler(path);
     if (!r.started) {
         scroll_window(22, 9, 56, 12, 0, colour_attr(9));
         draw_box(8, 21, 13, 57);
@@ -407,14 +400,6 @@ void read_block_file(int section, int& line, int& column, block_marks& marks) {
     default:
         break;
     }
-}
-
-plat::RunResult spool_block_file(const char* path) {
-    using namespace plat::lb;
-    const std::string program = data_field(prog_drive(kPrintProgram), kDriveSize) +
-                                data_field(prog_dir(kPrintProgram), kDirSize) + "SPOOLER.COM";
-    // The name is one argument of its own: it never passes through a shell.
-    return plat::run_program({program, path ? path : ""}, true);
 }
 
 void block_command() {

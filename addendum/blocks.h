@@ -1,7 +1,6 @@
 // Block commands of the line editor (^K) and block files.
 #pragma once
 #include "addendum/line_editor.h"
-#include "platform/process.h"
 
 // ^K in the line editor, on the editor's state `le`.
 void block_command();
@@ -34,7 +33,3 @@ block_file_result read_block_path(const char* path, int section, int& line, int&
 // `split_line` receives the line that took the cursor line's rest (or -1).
 bool insert_chain(int section, int first, int last, int& line, int& column, block_marks& marks,
                   int* split_line = nullptr);
-
-// Runs spooler.com from the print program's directory on the file; what it
-// said on its error output comes back for a run that failed.
-plat::RunResult spool_block_file(const char* path);

@@ -470,23 +470,10 @@ void search(const char* path, const view_layout& v, bool ask_text) {
 
 void print_library(const char* path) {
     const saved_screen screen;
-    using namespace plat::lb;
-    const uint8_t* d = launch_data();
-    std::string drive, dir;
-    if (d) {
-        drive.assign(reinterpret_cast<const char*>(d + prog_drive(kPrintProgram)),
-                     strnlen(reinterpret_cast<const char*>(d + prog_drive(kPrintProgram)), kDriveSize));
-        dir.assign(reinterpret_cast<const char*>(d + prog_dir(kPrintProgram)),
-                   strnlen(reinterpret_cast<const char*>(d + prog_dir(kPrintProgram)), kDirSize));
-    }
-    char program[kReportPathSize];
     const char* name = path;
     for (const char* p = path; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    plat::RunResult r;
-    // The file name goes as one argument: nothing in it can reach a shell.
-    if (make_path_in(program, sizeof program, drive.c_str(), dir.c_str(), "SPOOLER.COM") == 0)
-        r = plat::run_program({program, name}, true);
+    const plat::RunResult r = run_spooler(name);
     if (!r.started) {
         open_frame(21, 8, 57, 13, nullptr, 9);
         put_text(10, 23, "Error...Cannot Spawn SPOOLER.COM", 9);
@@ -518,6 +505,21 @@ void blank_entries(const char* path) {
 }  // namespace
 
 bool (*library_changeable)(bool scraps) = nullptr;
+
+plat::RunResult run_spooler(const char* file) {
+    using namespace plat::lb;
+    std::string drive, dir;
+    if (const uint8_t* d = launch_data()) {
+        const char* dv = reinterpret_cast<const char*>(d + prog_drive(kPrintProgram));
+        const char* dr = reinterpret_cast<const char*>(d + prog_dir(kPrintProgram));
+        drive.assign(dv, strnlen(dv, kDriveSize));
+        dir.assign(dr, strnlen(dr, kDirSize));
+    }
+    char program[kReportPathSize];
+    if (make_path_in(program, sizeof program, drive.c_str(), dir.c_str(), "SPOOLER.COM") != 0) return {};
+    // The file name goes as one argument: nothing in it can reach a shell.
+    return plat::run_program({program, file ? file : ""}, true);
+}
 
 std::string spooler_complaint(const plat::RunResult& r) {
     if (!r.message.empty()) return "Not printed: " + r.message;

@@ -41,6 +41,9 @@ void renumber_library(const char* path);
 // Sorts the library's entries by their first text, blank entries left out.
 void alphabetize_library(const char* path);
 
+// Runs spooler.com from the print program's directory (the launch block) on
+// `file`; its error output comes back in the result's message.
+plat::RunResult run_spooler(const char* file);
 // What the row-24 message says when spooler.com (Alt-P here, ^K P in the
 // Addendum Writer) ran and did not print: its own last word, or its exit code
 // when it said nothing.
